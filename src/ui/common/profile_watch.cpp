@@ -3,30 +3,17 @@
 #include "store/held_file.h"
 #include "store/profile_store.h"
 
-#include <mutex>
-#include <thread>
-
 namespace tavrino {
 
-struct ProfileWatch::Receiver {
-    std::mutex mutex;
-    ProfileWatch* watch = nullptr; // none once the watch is gone
-};
-
 ProfileWatch::ProfileWatch(ProfileStore& store, QObject* parent)
-    : QObject(parent), m_store(store), m_receiver(std::make_shared<Receiver>()),
+    : QObject(parent), m_store(store), m_calls(this),
       m_read([](const QString& path, QByteArray& content) { return FileOps::readAll(path, content); }) {
-    m_receiver->watch = this;
     m_timer.setInterval(DefaultIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &ProfileWatch::lookNow);
 }
 
-ProfileWatch::~ProfileWatch() {
-    m_timer.stop();
-    // A look in flight finds nobody to answer to; one that hangs is left.
-    const std::lock_guard<std::mutex> lock(m_receiver->mutex);
-    m_receiver->watch = nullptr;
-}
+// A look in flight finds nobody to answer to; one that hangs is left.
+ProfileWatch::~ProfileWatch() = default;
 
 void ProfileWatch::looked(const Look& look) {
     m_looking = false;
@@ -46,18 +33,14 @@ void ProfileWatch::stop() {
 
 void ProfileWatch::lookNow() {
     if (m_looking) return; // the last look still hangs: no pile of them
+    // The store is another thread's while it reads or saves.
+    if (m_paused && m_paused()) return;
     m_looking = true;
-    // A thread of its own, never joined: the program must be able to end
-    // while a look hangs on a share that stopped answering.
-    std::thread([receiver = m_receiver, path = m_store.profile().ProfilePath,
-                 known = m_store.knownLook(), seen = m_seen.look, read = m_read] {
-        const Look look = lookAt(path, known, seen, read);
-        const std::lock_guard<std::mutex> lock(receiver->mutex);
-        if (receiver->watch)
-            QMetaObject::invokeMethod(
-                receiver->watch, [watch = receiver->watch, look] { watch->looked(look); },
-                Qt::QueuedConnection);
-    }).detach();
+    auto look = std::make_shared<Look>();
+    m_calls.start(
+        [look, path = m_store.profile().ProfilePath, known = m_store.knownLook(),
+         seen = m_seen.look, read = m_read] { *look = lookAt(path, known, seen, read); },
+        [this, look] { looked(*look); });
 }
 
 ProfileWatch::Look ProfileWatch::lookAt(const QString& path, const QByteArray& known,

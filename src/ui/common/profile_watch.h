@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/detached_calls.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,8 @@ public:
     // How a changed file is read (tests count the reads).
     using Reader = std::function<int(const QString& path, QByteArray& content)>;
     void setReader(Reader reader) { m_read = std::move(reader); }
+    // No look starts while this says so.
+    void setPausedWhile(std::function<bool()> paused) { m_paused = std::move(paused); }
 
 signals:
     // The file no longer looks as the store last knew it: what it holds now.
@@ -53,11 +57,10 @@ private:
                        const Reader& read);
     void looked(const Look& look);
 
-    // What a look in flight, which may outlive the watch, answers to.
-    struct Receiver;
     ProfileStore& m_store;
     QTimer m_timer;
-    std::shared_ptr<Receiver> m_receiver;
+    DetachedCalls m_calls;
+    std::function<bool()> m_paused;
     bool m_looking = false;
     Reader m_read;
     Look m_seen; // the last change read, offered again while not taken in
