@@ -138,5 +138,9 @@ int main(int argc, char** argv) {
     // Start-up measurements: the program ends once its first window is up.
     if (qEnvironmentVariableIsSet("TAVRINO_QUIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A read or save the user stopped waiting for still hangs on the folder
+    // and would use the store as it is taken down: the program ends here.
+    if (runner.isStuck()) std::_Exit(status);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +93,9 @@ bool ErrorLog::appendRewritten(const QByteArray& path, const QByteArray& line) c
 
 void ErrorLog::LogError(const QString& procedureName, const QString& errorNumber,
                         const QString& description) const {
+    // A read or save off the window's thread logs too: one line at a time.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
     const QDateTime when = m_clock ? m_clock->now() : QDateTime::currentDateTime();
     const QByteArray path = QFile::encodeName(filePath());
     const NewFileAccess access = NewFileAccess::forFolder(m_folder);

@@ -28,7 +28,7 @@ QString fileNameOf(const QString& path) {
 } // namespace
 
 ProfileStore::ProfileStore(Profile& profile, ErrorLog& log, TextCipher& cipher, const Clock& clock)
-    : m_profile(profile), m_log(log), m_cipher(cipher),
+    : m_profile(&profile), m_log(log), m_cipher(cipher),
       m_compatible(cipher, clock), m_sealed(m_compatible, m_keys),
       m_protocol(clock, log, [this](const QString& path, const QByteArray& content) {
           return codecFor(fileNameOf(path)).isWhole(content);
@@ -67,7 +67,7 @@ ProfileCodec& ProfileStore::codecFor(const QString& fileName) {
 }
 
 bool ProfileStore::isSealed() const {
-    return SealedFormat::isSealedName(m_profile.ProfileFileName);
+    return SealedFormat::isSealedName(m_profile->ProfileFileName);
 }
 
 void ProfileStore::notify(const QString& text, const QString& title) {
@@ -86,14 +86,14 @@ void ProfileStore::reportChecksumFailures(const ProfileFormat::ReadOutcome& outc
         m_log.LogError(QStringLiteral("RSumofAC"), 0,
                        QStringLiteral("Line %1 of %2 has a wrong part count or checksum")
                            .arg(line)
-                           .arg(m_profile.ProfileFileName));
+                           .arg(m_profile->ProfileFileName));
     }
 }
 
 void ProfileStore::contentLost(bool showErrors, int number, const QString& description) {
-    m_profile.Categories.clear();
-    m_profile.Records.clear();
-    m_profile.Security.Questions.clear();
+    m_profile->Categories.clear();
+    m_profile->Records.clear();
+    m_profile->Security.Questions.clear();
     reportReadError(showErrors, number, description);
 }
 
@@ -108,7 +108,7 @@ QString ProfileStore::retryAdvice(int number) {
 }
 
 QString ProfileStore::damagedText() const {
-    return QStringLiteral("%1 is damaged").arg(m_profile.ProfileFileName);
+    return QStringLiteral("%1 is damaged").arg(m_profile->ProfileFileName);
 }
 
 void ProfileStore::reportReadError(bool showErrors, int number, const QString& description) {
@@ -121,20 +121,20 @@ void ProfileStore::reportReadError(bool showErrors, int number, const QString& d
 }
 
 StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
-    m_profile.ProfileLoaded = false;
+    m_profile->ProfileLoaded = false;
     m_readFailed = false;
     m_readExplained = false;
     m_unopened = QByteArray();
-    const QString path = pathOf(m_profile.ProfileFileName);
-    m_profile.ProfilePath = path;
+    const QString path = pathOf(m_profile->ProfileFileName);
+    m_profile->ProfilePath = path;
 
     // NAME.dat beside NAME.sealed (a Windows workstation, which does not see
     // the sealed one, may have made it): neither is taken for the profile.
-    const QString other = SealedFormat::isSealedName(m_profile.ProfileFileName)
-                              ? m_profile.name() + QStringLiteral(".dat")
-                              : m_profile.name() + QLatin1String(SealedFormat::FileEnding);
+    const QString other = SealedFormat::isSealedName(m_profile->ProfileFileName)
+                              ? m_profile->name() + QStringLiteral(".dat")
+                              : m_profile->name() + QLatin1String(SealedFormat::FileEnding);
     const FolderListing* listing = std::exchange(m_listing, nullptr);
-    const bool ambiguous = listing ? listing->has(m_profile.ProfileFileName) && listing->has(other)
+    const bool ambiguous = listing ? listing->has(m_profile->ProfileFileName) && listing->has(other)
                                    : FileOps::exists(path) && FileOps::exists(pathOf(other));
     if (ambiguous) {
         contentLost(false, 0, QString());
@@ -142,9 +142,9 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
                               "which one is the profile %3. Move the one that is not out of the "
                               "folder (a Windows workstation, which does not see %2, may have "
                               "made %1), then choose the profile again.")
-                   .arg(m_profile.name() + QStringLiteral(".dat"),
-                        m_profile.name() + QLatin1String(SealedFormat::FileEnding),
-                        m_profile.name()));
+                   .arg(m_profile->name() + QStringLiteral(".dat"),
+                        m_profile->name() + QLatin1String(SealedFormat::FileEnding),
+                        m_profile->name()));
         m_readFailed = true;
         m_readExplained = true;
         return StoreStep::Finished;
@@ -170,7 +170,7 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
     if (!forLogin || isSealed()) {
         if (readContent(content, showErrors)) {
             noteSealedStamp();
-            if (!m_readFailed) shelve(path, m_profile.ChangeStamp, content);
+            if (!m_readFailed) shelve(path, m_profile->ChangeStamp, content);
         }
         return StoreStep::Finished;
     }
@@ -181,14 +181,14 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
     if (found && found->decoded && content.constData() == found->read.content.constData()) {
         decoded.outcome = found->outcome;
         decoded.recordsDeferred = true;
-        m_profile.setContent(found->decoded->content());
+        m_profile->setContent(found->decoded->content());
     } else {
-        decoded = m_compatible.decodeForLogin(content, m_profile);
+        decoded = m_compatible.decodeForLogin(content, *m_profile);
     }
     m_reportedChecksums = decoded.outcome.checksumFailures;
     if (takeDecoded(decoded, showErrors) && !m_readFailed) {
         m_unopened = content;
-        shelve(path, m_profile.ChangeStamp, content);
+        shelve(path, m_profile->ChangeStamp, content);
     }
     return StoreStep::Finished;
 }
@@ -198,14 +198,14 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
 bool ProfileStore::openRecords() {
     if (m_unopened.isNull()) return true;
     const QByteArray content = std::exchange(m_unopened, QByteArray());
-    ProfileCodec::Decoded decoded = m_compatible.decode(content, m_profile);
+    ProfileCodec::Decoded decoded = m_compatible.decode(content, *m_profile);
     decoded.outcome.checksumFailures.removeIf(
         [&](int line) { return m_reportedChecksums.contains(line); });
     return takeDecoded(decoded, true) && !m_readFailed;
 }
 
 bool ProfileStore::readContent(const QByteArray& content, bool showErrors) {
-    return takeDecoded(codecFor(m_profile.ProfileFileName).decode(content, m_profile), showErrors);
+    return takeDecoded(codecFor(m_profile->ProfileFileName).decode(content, *m_profile), showErrors);
 }
 
 bool ProfileStore::takeDecoded(const ProfileCodec::Decoded& decoded, bool showErrors) {
@@ -214,7 +214,7 @@ bool ProfileStore::takeDecoded(const ProfileCodec::Decoded& decoded, bool showEr
         return false;
     }
     if (decoded.headerOnly) {
-        m_profile.ProfileLoaded = true;
+        m_profile->ProfileLoaded = true;
         return true;
     }
     const bool whole = !decoded.recordsDeferred;
@@ -222,13 +222,13 @@ bool ProfileStore::takeDecoded(const ProfileCodec::Decoded& decoded, bool showEr
     reportChecksumFailures(outcome);
     switch (outcome.kind) {
     case ProfileFormat::ReadOutcome::Complete:
-        m_profile.ProfileLoaded = true;
+        m_profile->ProfileLoaded = true;
         if (whole) setBase();
         break;
     case ProfileFormat::ReadOutcome::CountMismatch:
         notify(QStringLiteral("Invalid Data!."));
         m_readFailed = true;
-        m_profile.ProfileLoaded = true;
+        m_profile->ProfileLoaded = true;
         break;
     case ProfileFormat::ReadOutcome::ReadError:
         reportReadError(showErrors, outcome.errorNumber, outcome.errorDescription);
@@ -237,12 +237,12 @@ bool ProfileStore::takeDecoded(const ProfileCodec::Decoded& decoded, bool showEr
         m_cipher.invalidData();
         break;
     }
-    return m_profile.ProfileLoaded;
+    return m_profile->ProfileLoaded;
 }
 
 bool ProfileStore::logIn(const QString& userId, const QString& password, const QString& pin) {
-    if (!isSealed()) return CheckLogin(m_profile.Security, userId, password, pin) && openRecords();
-    const std::int32_t mode = m_profile.Security.LoginMode;
+    if (!isSealed()) return CheckLogin(m_profile->Security, userId, password, pin) && openRecords();
+    const std::int32_t mode = m_profile->Security.LoginMode;
     QByteArray secret = SealedFormat::loginSecret(
         mode, mode >= 2 ? trimBlanks(userId) : QString(), trimBlanks(password),
         mode >= 3 ? trimBlanks(pin) : QString());
@@ -266,7 +266,7 @@ StoreStep ProfileStore::tryLogIn(const std::function<bool()>& login, bool lastAt
 }
 
 bool ProfileStore::logInByAnswers(const QStringList& typedAnswers) {
-    if (!isSealed()) return CheckSecretAnswers(m_profile.Security, typedAnswers) && openRecords();
+    if (!isSealed()) return CheckSecretAnswers(m_profile->Security, typedAnswers) && openRecords();
     return unseal([&](const QByteArray& file, QByteArray& plain, SealedFormat::Keys& keys) {
         return SealedFormat::openWithAnswers(file, typedAnswers, plain, keys);
     });
@@ -278,7 +278,7 @@ bool ProfileStore::unseal(
     forgetKeys();
     // Read again: another workstation may have saved since the header was read.
     QByteArray file;
-    if (int error = m_protocol.open(m_profile.ProfilePath, file)) {
+    if (int error = m_protocol.open(m_profile->ProfilePath, file)) {
         if (error == EBUSY && !m_lastLoginAttempt) {
             m_loginMetSave = true;
             return false;
@@ -305,18 +305,18 @@ bool ProfileStore::unseal(
         reportReadError(true, EILSEQ, damagedText());
         return false;
     }
-    takeDecoded(m_sealed.decodeOpened(plain, m_profile), true);
+    takeDecoded(m_sealed.decodeOpened(plain, *m_profile), true);
     SealedFormat::wipe(plain);
-    if (!m_profile.ProfileLoaded) return false;
-    m_keys.adopt(std::move(keys), m_profile.Security);
+    if (!m_profile->ProfileLoaded) return false;
+    m_keys.adopt(std::move(keys), m_profile->Security);
     setBase(); // now opened: its stamp is one this workstation has seen
     return true;
 }
 
 StoreStep ProfileStore::save(bool lastAttempt) {
-    m_profile.ProfileSaved = false;
+    m_profile->ProfileSaved = false;
     m_lastSave = SaveOutcome::Failed;
-    if (m_profile.CreatingProfile) {
+    if (m_profile->CreatingProfile) {
         // A new profile is another file: the open one stays held meanwhile.
         writeNewFile();
         return StoreStep::Finished;
@@ -324,15 +324,15 @@ StoreStep ProfileStore::save(bool lastAttempt) {
     // Only a profile whose records are in memory is written: anything else
     // would save it without them.
     if (!isOpened()) {
-        saveFailed(EPERM, QStringLiteral("%1 is not opened").arg(m_profile.ProfileFileName));
+        saveFailed(EPERM, QStringLiteral("%1 is not opened").arg(m_profile->ProfileFileName));
         return StoreStep::Finished;
     }
-    if (FileOps::isReadOnly(m_profile.ProfilePath)) {
+    if (FileOps::isReadOnly(m_profile->ProfilePath)) {
         saveFailed(EACCES,
-                   QStringLiteral("%1 is read-only; it was not changed").arg(m_profile.ProfileFileName));
+                   QStringLiteral("%1 is read-only; it was not changed").arg(m_profile->ProfileFileName));
         return StoreStep::Finished;
     }
-    if (const int error = m_protocol.lock(m_profile.ProfilePath)) {
+    if (const int error = m_protocol.lock(m_profile->ProfilePath)) {
         // A folder that can't do the lock's step is told at once.
         if (!lastAttempt && !SaveProtocol::isUnsupported(error)) return StoreStep::TryAgain;
         saveFailed(error, HeldFile::describe(error));
@@ -343,7 +343,7 @@ StoreStep ProfileStore::save(bool lastAttempt) {
 }
 
 void ProfileStore::cancelSave() {
-    m_profile.ProfileSaved = false;
+    m_profile->ProfileSaved = false;
     m_lastSave = SaveOutcome::Cancelled;
 }
 
@@ -352,7 +352,7 @@ void ProfileStore::cancelSave() {
 bool ProfileStore::checkStamp() {
     ProfileFormat::ReadOutcome outcome;
     const std::int32_t version =
-        codecFor(m_profile.ProfileFileName).stampOf(m_protocol.lockedContent(), outcome);
+        codecFor(m_profile->ProfileFileName).stampOf(m_protocol.lockedContent(), outcome);
     reportChecksumFailures(outcome);
     if (outcome.kind == ProfileFormat::ReadOutcome::InvalidData) {
         // The profile goes back under its name first: the message waits for
@@ -368,10 +368,10 @@ bool ProfileStore::checkStamp() {
         }
         // Nothing is known about the file, so the unsaved change is kept.
         saveFailed(EIO, QStringLiteral("The change stamp of %1 can not be read")
-                            .arg(m_profile.ProfileFileName));
+                            .arg(m_profile->ProfileFileName));
         return false;
     }
-    if (version != m_profile.ChangeStamp) {
+    if (version != m_profile->ChangeStamp) {
         conflict();
         return false;
     }
@@ -382,7 +382,7 @@ bool ProfileStore::checkStamp() {
 void ProfileStore::forgetOpened() {
     m_keys.forget();
     m_unopened = QByteArray();
-    m_profile.wipeContent();
+    m_profile->wipeContent();
     m_base.Security.wipe();
     m_base.Categories.wipe();
     m_base.Records.wipe();
@@ -390,22 +390,22 @@ void ProfileStore::forgetOpened() {
 }
 
 void ProfileStore::setBase() {
-    m_base = m_profile.content();
+    m_base = m_profile->content();
     // A sealed profile opened or saved: the newest version this workstation
     // knows of. (Its header alone is not trusted until a login opens it.)
-    if (isSealed() && isOpened()) m_stamps.saw(m_profile.ProfilePath, m_profile.ChangeStamp);
+    if (isSealed() && isOpened()) m_stamps.saw(m_profile->ProfilePath, m_profile->ChangeStamp);
 }
 
 // An older sealed file than one opened here before: put back, perhaps to
 // undo what was saved since.
 void ProfileStore::noteSealedStamp() {
-    if (!isSealed() || !m_stamps.isRollback(m_profile.ProfilePath, m_profile.ChangeStamp)) return;
+    if (!isSealed() || !m_stamps.isRollback(m_profile->ProfilePath, m_profile->ChangeStamp)) return;
     notify(QStringLiteral("%1 is older (change stamp %2) than a version this workstation has opened "
                           "before (change stamp %3): an old copy may have been put back, and what "
                           "was saved since is not in it.")
-               .arg(m_profile.ProfileFileName)
-               .arg(m_profile.ChangeStamp)
-               .arg(m_stamps.highest(m_profile.ProfilePath)),
+               .arg(m_profile->ProfileFileName)
+               .arg(m_profile->ChangeStamp)
+               .arg(m_stamps.highest(m_profile->ProfilePath)),
            QStringLiteral("Tavrino"));
 }
 
@@ -414,11 +414,11 @@ void ProfileStore::noteSealedStamp() {
 // record (the user chooses) or it changed the login (we must log in again).
 void ProfileStore::conflict() {
     const ProfileContent base = m_base;
-    const ProfileContent mine = m_profile.content();
-    m_profile.ProfileLoaded = false;
-    if (!readContent(m_protocol.lockedContent(), true) || !base.Security.sameLogin(m_profile.Security)) {
-        const bool kept = m_profile.ProfileLoaded && ProfileMerge::hasChanges(base, mine);
-        if (kept) m_kept.keep(m_profile.ProfileFileName, {base, mine});
+    const ProfileContent mine = m_profile->content();
+    m_profile->ProfileLoaded = false;
+    if (!readContent(m_protocol.lockedContent(), true) || !base.Security.sameLogin(m_profile->Security)) {
+        const bool kept = m_profile->ProfileLoaded && ProfileMerge::hasChanges(base, mine);
+        if (kept) m_kept.keep(m_profile->ProfileFileName, {base, mine});
         m_lastSave = SaveOutcome::ConflictLogin;
         notify(QStringLiteral(
                    "The profile has been modified by another user.\r\nYou will have to login again.") +
@@ -429,8 +429,8 @@ void ProfileStore::conflict() {
         m_protocol.unlock();
         return;
     }
-    const MergeResult result = ProfileMerge::merge(base, mine, m_profile.content());
-    m_profile.setContent(result.merged);
+    const MergeResult result = ProfileMerge::merge(base, mine, m_profile->content());
+    m_profile->setContent(result.merged);
     if (!result.conflicts.isEmpty()) {
         m_conflicts = result.conflicts;
         m_lastSave = SaveOutcome::NeedsChoice;
@@ -478,7 +478,7 @@ QString ProfileStore::readCopy(const QString& path, ProfileContent& copy) {
             .arg(read.ProfileFileName);
     }
     if (!SealedFormat::isSealedName(read.ProfileFileName) &&
-        !read.Security.sameLogin(m_profile.Security) && !read.Security.sameLogin(m_base.Security)) {
+        !read.Security.sameLogin(m_profile->Security) && !read.Security.sameLogin(m_base.Security)) {
         read.wipeContent();
         return QStringLiteral("%1 has another login than this profile: it is not a copy of it")
             .arg(read.ProfileFileName);
@@ -488,25 +488,25 @@ QString ProfileStore::readCopy(const QString& path, ProfileContent& copy) {
 }
 
 MergeResult ProfileStore::takeCopy(const ProfileContent& copy) {
-    MergeResult result = ProfileMerge::mergeCopy(m_profile.content(), copy);
-    m_profile.setContent(result.merged);
+    MergeResult result = ProfileMerge::mergeCopy(m_profile->content(), copy);
+    m_profile->setContent(result.merged);
     return result;
 }
 
 ProfileStore::Refresh ProfileStore::takeNewer(const QByteArray& look, const QByteArray& content) {
-    if (look.isEmpty() || look == m_knownLook || !m_profile.ProfileLoaded || !isOpened())
+    if (look.isEmpty() || look == m_knownLook || !m_profile->ProfileLoaded || !isOpened())
         return Refresh::Unchanged;
-    ProfileCodec& codec = codecFor(m_profile.ProfileFileName);
+    ProfileCodec& codec = codecFor(m_profile->ProfileFileName);
     ProfileFormat::ReadOutcome stampOutcome;
     const std::int32_t stamp = codec.stampOf(content, stampOutcome);
     if (stamp == -1) return Refresh::Unchanged; // cut off or being written: the next look
-    if (stamp == m_profile.ChangeStamp) {
+    if (stamp == m_profile->ChangeStamp) {
         m_knownLook = look;
         return Refresh::Unchanged;
     }
     Profile theirs;
-    theirs.ProfileFileName = m_profile.ProfileFileName;
-    theirs.ProfilePath = m_profile.ProfilePath;
+    theirs.ProfileFileName = m_profile->ProfileFileName;
+    theirs.ProfilePath = m_profile->ProfilePath;
     const ProfileCodec::Decoded decoded = codec.decode(content, theirs);
     if (!isOpened()) return Refresh::LoginChanged; // sealed anew: our key no longer opens it
     if (decoded.damaged || decoded.headerOnly ||
@@ -514,10 +514,10 @@ ProfileStore::Refresh ProfileStore::takeNewer(const QByteArray& look, const QByt
         !decoded.outcome.checksumFailures.isEmpty())
         return Refresh::Unchanged;
     m_knownLook = look;
-    if (!theirs.Security.sameLogin(m_profile.Security)) return Refresh::LoginChanged;
-    m_profile.setContent(theirs.content());
+    if (!theirs.Security.sameLogin(m_profile->Security)) return Refresh::LoginChanged;
+    m_profile->setContent(theirs.content());
     setBase();
-    shelve(m_profile.ProfilePath, m_profile.ChangeStamp, content);
+    shelve(m_profile->ProfilePath, m_profile->ChangeStamp, content);
     return Refresh::Updated;
 }
 
@@ -528,23 +528,23 @@ QList<MergeConflict> ProfileStore::takeConflicts() {
 }
 
 void ProfileStore::resolve(const MergeConflict& conflict, ConflictChoice choice) {
-    ProfileMerge::resolve(m_profile.Records, conflict, choice);
+    ProfileMerge::resolve(m_profile->Records, conflict, choice);
 }
 
 void ProfileStore::restore(const Snapshot& snapshot) {
-    m_profile.setContent(snapshot.content);
+    m_profile->setContent(snapshot.content);
     m_base = snapshot.base;
 }
 
 bool ProfileStore::hasPendingChange() const {
-    return m_kept.has(m_profile.ProfileFileName);
+    return m_kept.has(m_profile->ProfileFileName);
 }
 
 bool ProfileStore::takePendingChange() {
-    const KeptChanges::Change* pending = m_kept.find(m_profile.ProfileFileName);
+    const KeptChanges::Change* pending = m_kept.find(m_profile->ProfileFileName);
     if (!pending) return false;
-    const MergeResult result = ProfileMerge::merge(pending->base, pending->mine, m_profile.content());
-    m_profile.setContent(result.merged);
+    const MergeResult result = ProfileMerge::merge(pending->base, pending->mine, m_profile->content());
+    m_profile->setContent(result.merged);
     m_conflicts = result.conflicts;
     return true;
 }
@@ -554,13 +554,13 @@ void ProfileStore::shelve(const QString& path, std::int32_t stamp, const QByteAr
 }
 
 void ProfileStore::writeNewFile() {
-    const bool creating = m_profile.CreatingProfile;
-    const std::int32_t stamp = ChangeStamp::next(m_profile.ChangeStamp);
+    const bool creating = m_profile->CreatingProfile;
+    const std::int32_t stamp = ChangeStamp::next(m_profile->ChangeStamp);
     // A conversion writes the other format's file; the lock stays on this one.
-    const QString target = m_convertTo.isEmpty() ? m_profile.ProfilePath : pathOf(m_convertTo);
+    const QString target = m_convertTo.isEmpty() ? m_profile->ProfilePath : pathOf(m_convertTo);
     QString why;
     const QByteArray content =
-        codecFor(fileNameOf(target)).encode(m_profile, stamp, creating, why);
+        codecFor(fileNameOf(target)).encode(*m_profile, stamp, creating, why);
     if (content.isNull()) {
         const bool notOpened = !creating && SealedFormat::isSealedName(target) && !m_keys.hasKeys();
         saveFailed(notOpened ? EACCES : EINVAL, why);
@@ -569,18 +569,18 @@ void ProfileStore::writeNewFile() {
     // The new file gets the rights of the one it replaces; a new profile
     // those of the folder.
     NewFileAccess access = NewFileAccess::forFolder(databaseFolder());
-    if (!creating) FileOps::accessOf(m_profile.ProfilePath + QStringLiteral(".bak"), access);
+    if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
     const int error = creating ? m_protocol.create(target, content, access)
                                : m_protocol.commit(content, access, target);
     if (error) {
         saveFailed(error, HeldFile::describe(error));
         return;
     }
-    m_profile.ChangeStamp = stamp;
-    m_profile.ProfileSaved = true;
+    m_profile->ChangeStamp = stamp;
+    m_profile->ProfileSaved = true;
     shelve(target, stamp, content);
     // Whatever change was kept for this profile went in with this save.
-    if (!creating && m_convertTo.isEmpty()) m_kept.discard(m_profile.ProfileFileName);
+    if (!creating && m_convertTo.isEmpty()) m_kept.discard(m_profile->ProfileFileName);
     m_lastSave = SaveOutcome::Saved;
     m_leftBehind.clear();
     if (const int left = creating ? 0 : m_protocol.backupLeftBehind()) reportLeftBehind(left);
@@ -594,12 +594,12 @@ void ProfileStore::writeNewFile() {
 // is a lock others wait out; after a conversion it is the old format's
 // copy, which must not be left unnoticed (a sealed profile readable beside it).
 void ProfileStore::reportLeftBehind(int number) {
-    const QString backup = m_profile.ProfileFileName + QStringLiteral(".bak");
+    const QString backup = m_profile->ProfileFileName + QStringLiteral(".bak");
     const QString description =
         QStringLiteral("%1 could not be removed: %2").arg(backup, HeldFile::describe(number));
     m_log.LogError(QStringLiteral("Writetofile"), number, description);
     if (m_convertTo.isEmpty()) return;
-    m_leftBehind = m_profile.ProfilePath + QStringLiteral(".bak");
+    m_leftBehind = m_profile->ProfilePath + QStringLiteral(".bak");
     notify(QStringLiteral("%1 was written, but %2, its copy in the old format, could not be "
                           "removed (%3). Remove it by hand.")
                .arg(m_convertTo, backup, HeldFile::describe(number)),
@@ -607,7 +607,7 @@ void ProfileStore::reportLeftBehind(int number) {
 }
 
 void ProfileStore::saveFailed(int number, const QString& description) {
-    m_profile.ProfileSaved = false;
+    m_profile->ProfileSaved = false;
     m_protocol.unlock();
     m_lastSave = SaveOutcome::Failed;
     m_log.LogError(QStringLiteral("Writetofile"), number, description);
@@ -618,7 +618,7 @@ void ProfileStore::saveFailed(int number, const QString& description) {
                               "(%4, %5). Every save needs that step to keep other workstations' "
                               "saves apart; nothing in the folder was changed. Share the folder "
                               "through a file system that offers it (a local disk, NFS, sshfs).")
-                   .arg(m_profile.ProfileFileName, databaseFolder(), m_protocol.failedStep(),
+                   .arg(m_profile->ProfileFileName, databaseFolder(), m_protocol.failedStep(),
                         HeldFile::describe(number))
                    .arg(number),
                QStringLiteral("WriteToFile"));

@@ -57,9 +57,14 @@ public:
 
     ProfileStore(Profile& profile, ErrorLog& log, TextCipher& cipher, const Clock& clock);
 
-    Profile& profile() { return m_profile; }
+    Profile& profile() { return *m_profile; }
+    // The profile the store reads into and saves from: a window runs a step
+    // off its thread on a copy, and puts its own back once the step is done.
+    void useProfile(Profile& profile) { m_profile = &profile; }
     StampMemory& stampMemory() { return m_stamps; }
     SaveWatch& saveWatch() { return m_protocol.saveWatch(); }
+    // Where tests put another workstation's step, or a folder that hangs.
+    SaveProtocol& protocol() { return m_protocol; }
 
     // The folder of the profiles and of the error log.
     QString databaseFolder() const { return m_protocol.folder(); }
@@ -106,7 +111,7 @@ public:
         ProfileContent content;
         ProfileContent base;
     };
-    Snapshot snapshot() const { return {m_profile.content(), m_base}; }
+    Snapshot snapshot() const { return {m_profile->content(), m_base}; }
     void restore(const Snapshot& snapshot);
 
     // A change that met another workstation's new login waits for the next
@@ -196,7 +201,7 @@ private:
     void saveFailed(int number, const QString& description);
     void notify(const QString& text, const QString& title = QStringLiteral("Tavrino"));
 
-    Profile& m_profile;
+    Profile* m_profile;
     ErrorLog& m_log;
     TextCipher& m_cipher;
     KeyCustody m_keys;

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -145,6 +148,61 @@ TEST(SaveWaits, SavesOnceTheOtherSaveEnds) {
     EXPECT_TRUE(f.messages.shown.isEmpty());
     EXPECT_TRUE(QString::fromLatin1(readFile(dat)).size() > 0);
     EXPECT_FALSE(FileOps::exists(dat + QStringLiteral(".bak")));
+}
+
+// A share that stops answering in the middle of a save: the wait window
+// shows after a moment and Cancel gives the window back with memory as it
+// was; nothing else reads or saves while the call hangs, and once the share
+// answers the save it had lands and what was put off happens.
+TEST(SaveWaits, ShareThatStopsAnsweringMidSave) {
+    VaultFixture f({QStringLiteral("Work")});
+    VaultWindow& w = f.loginWork();
+    f.runner.setSlowCallMs(100);
+    const QStringList before = f.profile.Records.lines();
+    std::atomic<bool> answers{false};
+    f.store.protocol().setBeforeLockMove([&answers] {
+        while (!answers)
+            QThread::msleep(5);
+    });
+    f.openRecord(3);
+    f.type(f.box("Description"), QStringLiteral("Never answered"));
+
+    QString shown;
+    QObject::connect(&f.runner, &StoreRunner::waitingForFolder, [&] {
+        QTimer::singleShot(0, [&] {
+            if (StoreWaitDialog* d = waitDialog()) {
+                shown = d->text();
+                named<QPushButton>(d, QStringLiteral("Cancel"))->click();
+            }
+        });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mousePress(f.button(CommandBars::Save), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 1500) << "Cancel ends the wait while the call hangs";
+    EXPECT_EQ(shown, QStringLiteral("Waiting for the shared folder to answer…"));
+    ASSERT_TRUE(f.runner.isStuck());
+    EXPECT_EQ(f.profile.Records.lines(), before);
+    EXPECT_TRUE(w.isDirty()) << "the change stays on screen";
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << "stopping is no error";
+
+    QTest::mousePress(f.button(CommandBars::Save), Qt::LeftButton);
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_TRUE(f.messages.shown.last().text.startsWith(
+        QStringLiteral("The shared folder has not answered")));
+    w.lockIfLoggedIn();
+    EXPECT_TRUE(f.session.loginOk) << "a lock waits for the store";
+
+    answers = true;
+    EXPECT_TRUE(eventually([&] { return !f.runner.isStuck(); }));
+    EXPECT_TRUE(eventually([&] { return !f.session.loginOk; })) << "the lock, right after";
+    f.type(f.box("User ID"), QStringLiteral("alice"));
+    f.type(f.box("Password"), QStringLiteral("S3cret pass"));
+    f.type(f.box("PIN Number"), QStringLiteral("4711"));
+    QTest::mousePress(f.button(CommandBars::Login), Qt::LeftButton);
+    ASSERT_TRUE(f.session.loginOk);
+    EXPECT_TRUE(f.profile.Records.lines().join(QString()).contains(QStringLiteral("Never answered")))
+        << "the save the share had lands once it answers";
 }
 
 } // namespace

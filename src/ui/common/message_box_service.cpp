@@ -7,10 +7,19 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 namespace tavrino {
 
 MsgAnswer MessageBoxService::show(const Message& message) {
+    // A read or save running off the window's thread asks through it.
+    if (QThread::currentThread() != qApp->thread()) {
+        MsgAnswer answer{};
+        QMetaObject::invokeMethod(
+            qApp, [this, &message, &answer] { answer = show(message); },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    }
     // A message box grows with its text until its buttons leave the screen.
     if (LongMessageDialog::isLong(message.text)) {
         LongMessageDialog dialog(message, QApplication::activeWindow());

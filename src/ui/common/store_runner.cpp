@@ -9,6 +9,7 @@
 #include "ui/common/conflict_report.h"
 #include "ui/common/store_wait_dialog.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 namespace tavrino {
@@ -16,7 +17,8 @@ namespace tavrino {
 StoreRunner::StoreRunner(ProfileStore& store, ProfileManager& profiles, MessageService& messages,
                          QObject* parent)
     : QObject(parent), m_store(store), m_profiles(profiles), m_messages(messages),
-      m_askConflict([this](const MergeConflict& c) { return ConflictDialog::ask(c, m_waitParent); }) {}
+      m_askConflict([this](const MergeConflict& c) { return ConflictDialog::ask(c, m_waitParent); }),
+      m_calls(this) {}
 
 StoreRunner::Busy::Busy(StoreRunner& runner) : m_runner(runner) {
     ++m_runner.m_busy;
@@ -26,10 +28,89 @@ StoreRunner::Busy::~Busy() {
     if (--m_runner.m_busy == 0) emit m_runner.idle();
 }
 
-bool StoreRunner::runAttempts(const std::function<StoreStep(bool lastAttempt)>& attempt) {
-    if (attempt(false) == StoreStep::Finished) return true;
+// Set and read on the window's thread only, but for what the attempt
+// returns: written by its thread before its end is handed over.
+struct StoreRunner::Call {
+    std::shared_ptr<Profile> working;
+    Profile* shown = nullptr;
+    bool finished = false;
+    bool abandoned = false;
+    QEventLoop* loop = nullptr;
+    QDialog* dialog = nullptr;
+};
+
+std::optional<StoreRunner::Attempt> StoreRunner::attemptOffThread(const Step& step,
+                                                                  bool lastAttempt) {
+    auto result = std::make_shared<Attempt>();
+    if (!runOffThread([result, step, lastAttempt] { *result = step(lastAttempt); }))
+        return std::nullopt;
+    return *result;
+}
+
+bool StoreRunner::runOffThread(std::function<void()> work) {
+    auto call = std::make_shared<Call>();
+    call->shown = &m_store.profile();
+    call->working = std::make_shared<Profile>(*call->shown);
+    m_store.useProfile(*call->working);
+    m_calls.start(std::move(work),
+                  [this, call] {
+                      call->finished = true;
+                      if (call->abandoned) {
+                          stuckCallEnded(*call);
+                          return;
+                      }
+                      if (call->dialog) call->dialog->accept();
+                      if (call->loop) call->loop->quit();
+                  });
+    // A quick call is waited for without a window, and what the user types
+    // meanwhile waits for it.
+    QEventLoop loop;
+    call->loop = &loop;
+    QTimer::singleShot(m_slowCallMs, &loop, &QEventLoop::quit);
+    if (!call->finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    call->loop = nullptr;
+    if (!call->finished) {
+        StoreWaitDialog dialog(m_waitParent);
+        dialog.setFolderWait();
+        call->dialog = &dialog;
+        emit waitingForFolder();
+        if (!call->finished) dialog.exec();
+        call->dialog = nullptr;
+    }
+    if (!call->finished) {
+        // The call can not be taken back: the store stays the attempt's,
+        // and the window goes on with memory as it was.
+        call->abandoned = true;
+        m_stuck = std::make_unique<Busy>(*this);
+        return false;
+    }
+    *call->shown = *call->working;
+    m_store.useProfile(*call->shown);
+    return true;
+}
+
+void StoreRunner::stuckCallEnded(const Call& call) {
+    m_store.useProfile(*call.shown);
+    // Its notices were for a wait the user stopped: only the log keeps them.
+    m_store.takeNotices();
+    emit note(QStringLiteral("The shared folder answers again"));
+    m_stuck.reset();
+}
+
+bool StoreRunner::refusedWhileStuck() {
+    if (!isStuck()) return false;
+    m_messages.show(QStringLiteral("The shared folder has not answered Tavrino's last request "
+                                   "yet. Try again once it answers."),
+                    QStringLiteral("Tavrino"), MsgIcon::Warning);
+    return true;
+}
+
+std::optional<StoreRunner::Attempt> StoreRunner::runAttempts(const Step& step) {
+    std::optional<Attempt> result = attemptOffThread(step, false);
+    if (!result || result->step == StoreStep::Finished) return result;
     // Another workstation's save holds the profile: the next attempts come
     // from a timer, so the window answers (and can be told to stop) meanwhile.
+    result.reset();
     StoreWaitDialog dialog(m_waitParent);
     int attemptNumber = 2;
     dialog.setAttempt(attemptNumber, ProfileStore::Attempts);
@@ -37,30 +118,38 @@ bool StoreRunner::runAttempts(const std::function<StoreStep(bool lastAttempt)>& 
     timer.setInterval(m_retryPauseMs);
     connect(&timer, &QTimer::timeout, &dialog, [&] {
         timer.stop();
-        const bool last = attemptNumber == ProfileStore::Attempts;
-        if (attempt(last) == StoreStep::Finished) {
+        const std::optional<Attempt> attempt =
+            attemptOffThread(step, attemptNumber == ProfileStore::Attempts);
+        if (!attempt) {
+            dialog.reject();
+        } else if (attempt->step == StoreStep::Finished) {
+            result = attempt;
             dialog.accept();
-            return;
+        } else {
+            dialog.setAttempt(++attemptNumber, ProfileStore::Attempts);
+            timer.start();
         }
-        dialog.setAttempt(++attemptNumber, ProfileStore::Attempts);
-        timer.start();
     });
     timer.start();
     emit waiting(attemptNumber);
-    return dialog.exec() == QDialog::Accepted;
+    dialog.exec();
+    return result;
 }
 
 void StoreRunner::showNotices() {
+    if (isStuck()) return;
     for (const Message& m : m_store.takeNotices())
         m_messages.show(m);
 }
 
 SaveOutcome StoreRunner::save() {
+    if (refusedWhileStuck()) return SaveOutcome::Failed;
     Busy busy(*this);
     return saveWithCopies(false);
 }
 
 SaveOutcome StoreRunner::savePendingChange() {
+    if (refusedWhileStuck()) return SaveOutcome::Failed;
     Busy busy(*this);
     if (!m_store.takePendingChange()) return SaveOutcome::Saved;
     return saveUntilDecided(true);
@@ -78,7 +167,11 @@ SaveOutcome StoreRunner::saveUntilDecided(bool merged) {
             m_store.resolve(conflict, choice);
             answers.append({conflict, choice});
         }
-        if (!runAttempts([this](bool last) { return m_store.save(last); })) m_store.cancelSave();
+        ProfileStore* store = &m_store;
+        if (!runAttempts([store](bool last) { return Attempt{store->save(last)}; })) {
+            if (isStuck()) return SaveOutcome::Cancelled;
+            m_store.cancelSave();
+        }
         showNotices();
         outcome = m_store.lastSaveOutcome();
         if (outcome != SaveOutcome::NeedsChoice) break;
@@ -99,18 +192,25 @@ SaveOutcome StoreRunner::saveUntilDecided(bool merged) {
 }
 
 void StoreRunner::takeInConflictCopies() {
+    if (isStuck()) return;
     Busy busy(*this);
     saveWithCopies(true);
 }
 
 SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
+    auto listing = std::make_shared<FolderListing>();
+    if (!runOffThread([listing, folder = m_store.databaseFolder()] {
+            *listing = FolderListing::of(folder);
+        }))
+        return SaveOutcome::Cancelled;
     const ProfileStore::Snapshot before = m_store.snapshot();
     CopyIntake intake(m_store, m_askConflict);
-    const IntakeOutcome taken = intake.takeIn(FolderListing::of(m_store.databaseFolder()));
+    const IntakeOutcome taken = intake.takeIn(*listing);
     SaveOutcome outcome = SaveOutcome::Saved;
     // After a login nothing else is unsaved: copies that bring nothing new
     // only go.
     if (!onlyForCopies || taken.profileChanged) outcome = saveUntilDecided(false);
+    if (isStuck()) return outcome;
     if (changeKept(outcome)) {
         m_store.restore(before);
         return outcome;
@@ -127,32 +227,45 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
 }
 
 bool StoreRunner::open(const QString& name) {
+    if (refusedWhileStuck()) return false;
     Busy busy(*this);
-    bool opened = false;
-    if (!runAttempts([&](bool last) { return m_profiles.tryOpenProfile(name, last, opened); }))
-        opened = false;
+    ProfileManager* profiles = &m_profiles;
+    const std::optional<Attempt> opened = runAttempts([profiles, name](bool last) {
+        Attempt attempt;
+        attempt.step = profiles->tryOpenProfile(name, last, attempt.succeeded);
+        return attempt;
+    });
     showNotices();
-    return opened;
+    return opened && opened->succeeded;
 }
 
 std::optional<bool> StoreRunner::logIn(const std::function<bool()>& login) {
+    if (refusedWhileStuck()) return std::nullopt;
     Busy busy(*this);
-    bool loggedIn = false;
-    if (!runAttempts([&](bool last) { return m_store.tryLogIn(login, last, loggedIn); }))
-        return std::nullopt;
-    return loggedIn;
+    ProfileStore* store = &m_store;
+    const std::optional<Attempt> loggedIn = runAttempts([store, login](bool last) {
+        Attempt attempt;
+        attempt.step = store->tryLogIn(login, last, attempt.succeeded);
+        return attempt;
+    });
+    if (!loggedIn) return std::nullopt;
+    return loggedIn->succeeded;
 }
 
 bool StoreRunner::convertTo(bool sealed) {
+    if (refusedWhileStuck()) return false;
     Busy busy(*this);
-    FormatConversion conversion(m_store, sealed);
-    if (!conversion.isPossible()) {
-        if (!conversion.refusal().isEmpty())
-            m_messages.show(conversion.refusal(), QStringLiteral("Tavrino"), MsgIcon::Warning);
+    auto conversion = std::make_shared<FormatConversion>(m_store, sealed);
+    if (!conversion->isPossible()) {
+        if (!conversion->refusal().isEmpty())
+            m_messages.show(conversion->refusal(), QStringLiteral("Tavrino"), MsgIcon::Warning);
         return false;
     }
-    if (!runAttempts([&](bool last) { return conversion.attempt(last); })) m_store.cancelSave();
-    const bool converted = conversion.finish();
+    if (!runAttempts([conversion](bool last) { return Attempt{conversion->attempt(last)}; })) {
+        if (isStuck()) return false;
+        m_store.cancelSave();
+    }
+    const bool converted = conversion->finish();
     showNotices();
     return converted;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "store/profile_store.h"
+#include "ui/common/detached_calls.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -21,6 +23,13 @@ class ProfileManager;
 // program keeps answering, and nothing else can start a save meanwhile. The
 // store's notices are shown once it has finished and given the lock back.
 //
+// Every attempt runs off the window's thread, on a copy of the profile that
+// goes back into memory once the attempt is done: a call to a share that
+// stopped answering leaves the window answering, and after a second the
+// wait window offers Cancel. Cancelled while a call still hangs, memory stays
+// as it was; the store is the hanging attempt's until the share answers,
+// and nothing else reads or saves meanwhile (isStuck()).
+//
 // A window holds a Busy for as long as it brings memory and screen in line
 // with a save's outcome; a lock that falls due meanwhile waits for idle().
 class StoreRunner : public QObject {
@@ -32,6 +41,9 @@ public:
     // Between attempts: ProfileStore::RetryPauseMs, shorter in tests.
     void setRetryPauseMs(int ms) { m_retryPauseMs = ms; }
     int retryPauseMs() const { return m_retryPauseMs; }
+    // How long an attempt's calls may take before the wait window shows.
+    static constexpr int SlowCallMs = 1000;
+    void setSlowCallMs(int ms) { m_slowCallMs = ms; }
     // The window the wait window belongs to.
     void setWaitParent(QWidget* parent) { m_waitParent = parent; }
     // Asks what stays of a record both sides changed: the conflict dialog,
@@ -58,6 +70,8 @@ public:
     void showNotices();
 
     bool isBusy() const { return m_busy > 0; }
+    // An attempt the user stopped waiting for still hangs on the folder.
+    bool isStuck() const { return m_stuck != nullptr; }
 
     class Busy {
     public:
@@ -73,6 +87,8 @@ public:
 signals:
     // The wait window shows, with the attempt it waits for.
     void waiting(int attempt);
+    // The wait window shows for a call the folder has not answered yet.
+    void waitingForFolder();
     // No save is running, nor being taken in by a window any more.
     void idle();
     // A short line for the bottom of the window: a save merged with another
@@ -80,8 +96,21 @@ signals:
     void note(const QString& text);
 
 private:
-    // False when the user stopped waiting.
-    bool runAttempts(const std::function<StoreStep(bool lastAttempt)>& attempt);
+    struct Attempt {
+        StoreStep step = StoreStep::Finished;
+        bool succeeded = false; // what an open or a login tells besides
+    };
+    // Runs on another thread: it may capture nothing of the window's.
+    using Step = std::function<Attempt(bool lastAttempt)>;
+    struct Call;
+    // Nothing when the user stopped waiting.
+    std::optional<Attempt> runAttempts(const Step& step);
+    std::optional<Attempt> attemptOffThread(const Step& step, bool lastAttempt);
+    // False when the user stopped waiting for it.
+    bool runOffThread(std::function<void()> work);
+    void stuckCallEnded(const Call& call);
+    // Said, and true, while an earlier attempt still hangs.
+    bool refusedWhileStuck();
     SaveOutcome saveUntilDecided(bool merged);
     SaveOutcome saveWithCopies(bool onlyForCopies);
 
@@ -90,8 +119,11 @@ private:
     MessageService& m_messages;
     QPointer<QWidget> m_waitParent;
     int m_retryPauseMs = ProfileStore::RetryPauseMs;
+    int m_slowCallMs = SlowCallMs;
     int m_busy = 0;
+    std::unique_ptr<Busy> m_stuck;
     ConflictQuestion m_askConflict;
+    DetachedCalls m_calls;
 };
 
 } // namespace tavrino

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 namespace tavrino {
 
@@ -13,10 +14,13 @@ class StoreWaitDialog : public QDialog {
 public:
     explicit StoreWaitDialog(QWidget* parent = nullptr);
     void setAttempt(int attempt, int attempts);
+    // For a call to the shared folder that has not come back yet.
+    void setFolderWait();
     QString text() const;
 
 private:
     QLabel* m_text;
+    QPushButton* m_cancel;
 };
 
 } // namespace tavrino

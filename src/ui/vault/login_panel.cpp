@@ -86,6 +86,11 @@ void LoginPanel::chooseProfile(const QString& name) {
 
 void LoginPanel::openChosenProfile() {
     const bool opened = m_s.runner.open(profileName());
+    // The folder never answered and the user went on: nothing to say.
+    if (m_s.runner.isStuck()) {
+        forgetProfile();
+        return;
+    }
     if (opened && !m_s.store.readFailed()) {
         showLoginBoxes();
         emit profileOpened();
@@ -163,12 +168,12 @@ bool LoginPanel::tryLogin() {
         QStringList typed;
         for (QLineEdit* e : m_answers)
             typed << e->text();
-        login = [this, typed] { return m_s.store.logInByAnswers(typed); };
+        login = [store = &m_s.store, typed] { return store->logInByAnswers(typed); };
     } else {
-        // A sealed profile is decrypted by its login.
-        login = [this] {
-            return m_s.store.logIn(m_userId->text(), m_password->text(), m_pin->text());
-        };
+        // A sealed profile is decrypted by its login. Runs off the window's
+        // thread: what was typed goes with it.
+        login = [store = &m_s.store, userId = m_userId->text(), password = m_password->text(),
+                 pin = m_pin->text()] { return store->logIn(userId, password, pin); };
     }
     // A sealed profile is read again at its login: that may wait for
     // another workstation's save, as a save does.

@@ -65,6 +65,7 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     m_lock = new LockController(m_s, this);
     m_watch = new ProfileWatch(m_s.store, this);
     connect(m_watch, &ProfileWatch::changed, this, &VaultWindow::onNewerSave);
+    m_watch->setPausedWhile([this] { return m_s.runner.isBusy(); });
     buildFrameControls();
     watchActivity(this);
 
@@ -674,8 +675,11 @@ void VaultWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // While a call to the folder still hangs the store is not ours to ask:
+    // a change kept for another login is lost with the program then.
     const KeptChangeQuestion::Answer kept =
-        KeptChangeQuestion::ask(m_s.store.keptChanges(), m_s.messages);
+        m_s.runner.isStuck() ? KeptChangeQuestion::Answer{true, {}}
+                             : KeptChangeQuestion::ask(m_s.store.keptChanges(), m_s.messages);
     if (!kept.close) {
         event->ignore();
         if (kept.logInTo.isEmpty()) return;
