@@ -2,9 +2,11 @@
 # A share that stops answering while a vault is open on it: the real
 # program in an X session of its own (Xvfb, openbox) on an sshfs mount,
 # logged in; then the sshd serving the mount is stopped, so that the live
-# view's next look hangs on the network. Closing the window must still end
-# the program at once (nothing is unsaved), not when the share returns: its
-# window goes and its main thread ends. (A thread whose call the kernel has
+# view's next look hangs on the network, and a record is saved, so that the
+# save hangs too. The wait window must show within a few seconds and its
+# Cancel give the window back while the save still hangs; closing the
+# window must then end the program at once, not when the share returns:
+# its window goes and its main thread ends. (A thread whose call the kernel has
 # handed to the mount's server can not be stopped until the server answers
 # or the mount gives up on it: until then the process stays a zombie,
 # holding nothing the user sees.)
@@ -53,6 +55,30 @@ stopped=($(descendants "$(cat "$RIG_DIR/sshd.pid")"))
 kill -STOP "${stopped[@]}"
 sleep 3 # a look every 2 seconds: one hangs now
 kill -0 $vault 2>/dev/null || fail "the program ended by itself"
+
+# A record typed and saved: the save's first call hangs.
+keys alt+n
+xdotool type --delay 30 'hung.user'
+keys Tab Tab
+xdotool type --delay 30 'Saved on a hung share'
+for _ in 1 2; do
+  keys Tab
+  xdotool type --delay 30 'pw'
+done
+start=$(date +%s%N)
+keys Return
+wait_window 'Tavrino'
+ms=$((($(date +%s%N) - start) / 1000000))
+[ $ms -lt 4000 ] || fail "the wait window showed only after ${ms} ms"
+echo "hung share: the wait window showed ${ms} ms after the save began"
+keys Escape
+for _ in $(seq 20); do
+  xdotool search --onlyvisible --name '^Tavrino$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Tavrino$' >/dev/null 2>&1 &&
+  fail "Cancel did not end the wait while the save hung"
+keys alt+u # the change given up: nothing unsaved is left
 ended() { ! kill -0 $vault 2>/dev/null || grep -q '^State:.*zombie' /proc/$vault/status 2>/dev/null; }
 start=$(date +%s%N)
 keys alt+F4
@@ -65,4 +91,4 @@ if ! ended; then
   stopped=()
   fail "still running ${ms} ms after the window was closed on a hung share"
 fi
-echo "hung share: the program ended ${ms} ms after its window was closed while a look hung"
+echo "hung share: the program ended ${ms} ms after its window was closed while a look and a save hung"
