@@ -127,8 +127,18 @@ bool ProfileManager::isTaken(const QString& folder, const QString& name) {
     return false;
 }
 
+QString ProfileManager::databaseFolder() const {
+    return m_settings.GetDatabaseFolder();
+}
+
+void ProfileManager::useFreshListing(const FolderListing& listing) {
+    m_listing = listing;
+    m_listedAt.start();
+    m_recent = true;
+}
+
 QStringList ProfileManager::ListProfiles() {
-    m_store.setDatabaseFolder(m_settings.GetDatabaseFolder());
+    m_store.setDatabaseFolder(databaseFolder());
     m_listing = recentListing();
     m_recent = true;
     QStringList names = profileNames(m_listing);
@@ -154,12 +164,11 @@ QStringList ProfileManager::ListProfiles() {
 }
 
 void ProfileManager::readAheadFirstProfile() {
-    m_store.setDatabaseFolder(m_settings.GetDatabaseFolder());
-    m_listing = FolderListing::of(m_store.databaseFolder());
-    m_listedAt.start();
-    m_recent = true;
-    const QStringList names = profileNames(m_listing);
-    if (!names.isEmpty()) m_store.readAhead(fileNameOf(m_listing, names.first()));
+    m_store.setDatabaseFolder(databaseFolder());
+    m_store.readAheadOf().startInFolder(m_store.databaseFolder(), [](const FolderListing& listing) {
+        const QStringList names = profileNames(listing);
+        return names.isEmpty() ? QString() : fileNameOf(listing, names.first());
+    });
 }
 
 FolderListing ProfileManager::recentListing() {

@@ -24,6 +24,11 @@ public:
     // save was abandoned). When there are none, offers the application
     // folder instead.
     QStringList ListProfiles();
+    // The folder ListProfiles lists, as the settings name it.
+    QString databaseFolder() const;
+    // A listing of it just taken elsewhere (off the window's thread): the
+    // next ListProfiles uses it instead of listing again.
+    void useFreshListing(const FolderListing& listing);
     // Starts reading the profile the login opens first (the first listed)
     // while the window is being built; nothing is asked or repaired here.
     void readAheadFirstProfile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/folder_listing.h"
 #include "store/profile.h"
 #include "store/profile_format.h"
 #include "store/save_protocol.h"
@@ -7,8 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
-#include <thread>
 
 namespace tavrino {
 
@@ -17,14 +19,23 @@ namespace tavrino {
 // only worth taking while the file still looks exactly as it did through the
 // whole read; the taker checks that at the moment it would read (after any
 // repair of a cut-off save), and reads again itself otherwise.
+// The thread is never joined: a read that hangs on a share that stopped
+// answering holds up only whoever takes its result, never the program's end.
 class ProfileReadAhead {
 public:
     ProfileReadAhead() = default;
-    ~ProfileReadAhead();
     ProfileReadAhead(const ProfileReadAhead&) = delete;
     ProfileReadAhead& operator=(const ProfileReadAhead&) = delete;
 
     void start(const QString& path);
+    // Lists folder first and reads the file chooseFile names from that
+    // listing (none when it names none): the window's start lists the
+    // folder on this thread, not its own.
+    using Chooser = std::function<QString(const FolderListing&)>;
+    void startInFolder(const QString& folder, Chooser chooseFile);
+    // Waits for that listing and hands it over, once; nothing when no
+    // listing of folder was started.
+    std::optional<FolderListing> takeListing(const QString& folder);
 
     struct Found {
         // The bytes, and how the file looked through the whole read.
@@ -39,13 +50,11 @@ public:
     std::optional<Found> take(const QString& path);
 
 private:
-    void run();
-    void readAndDecode();
-    void finish();
+    struct State;
+    void begin(std::function<void(State&)> work);
+    static void readAndDecode(State& state);
 
-    std::thread m_thread;
-    QString m_path;
-    std::optional<Found> m_found;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace tavrino

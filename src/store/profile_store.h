@@ -86,6 +86,7 @@ public:
     // own (the window is built meanwhile); that read takes what it found when
     // the file has not changed since.
     void readAhead(const QString& fileName) { m_readAhead.start(pathOf(fileName)); }
+    ProfileReadAhead& readAheadOf() { return m_readAhead; }
     // The last finished read failed in a way that ends the use of the profile.
     bool readFailed() const { return m_readFailed; }
     // ... and the notices said why and what to do (another workstation was

@@ -198,11 +198,8 @@ void StoreRunner::takeInConflictCopies() {
 }
 
 SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
-    auto listing = std::make_shared<FolderListing>();
-    if (!runOffThread([listing, folder = m_store.databaseFolder()] {
-            *listing = FolderListing::of(folder);
-        }))
-        return SaveOutcome::Cancelled;
+    const std::optional<FolderListing> listing = listOffThread(m_store.databaseFolder());
+    if (!listing) return SaveOutcome::Cancelled;
     const ProfileStore::Snapshot before = m_store.snapshot();
     CopyIntake intake(m_store, m_askConflict);
     const IntakeOutcome taken = intake.takeIn(*listing);
@@ -224,6 +221,28 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
     }
     if (!line.isEmpty()) emit note(line);
     return outcome;
+}
+
+std::optional<FolderListing> StoreRunner::listOffThread(const QString& folder) {
+    auto listing = std::make_shared<FolderListing>();
+    if (!runOffThread([listing, folder] { *listing = FolderListing::of(folder); }))
+        return std::nullopt;
+    return *listing;
+}
+
+QStringList StoreRunner::listProfiles() {
+    if (refusedWhileStuck()) return {};
+    Busy busy(*this);
+    // The listing the start took ahead, where it took one of this folder.
+    auto listing = std::make_shared<FolderListing>();
+    if (!runOffThread([listing, ahead = &m_store.readAheadOf(),
+                       folder = m_profiles.databaseFolder()] {
+            *listing = ahead->takeListing(folder).value_or(FolderListing{});
+            if (listing->folder().isEmpty()) *listing = FolderListing::of(folder);
+        }))
+        return {};
+    m_profiles.useFreshListing(*listing);
+    return m_profiles.ListProfiles();
 }
 
 bool StoreRunner::open(const QString& name) {

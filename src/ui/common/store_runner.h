@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/folder_listing.h"
 #include "store/profile_store.h"
 #include "ui/common/detached_calls.h"
 
@@ -61,6 +62,9 @@ public:
     // open profile (CopyIntake), saves once if they brought anything, and
     // removes them. Every save takes them in as well.
     void takeInConflictCopies();
+    // ProfileManager::ListProfiles, with the folder listed off the window's
+    // thread. Nothing while an earlier call still hangs.
+    QStringList listProfiles();
     bool open(const QString& name);
     bool convertTo(bool sealed);
     // A login (login calls the store's logIn or logInByAnswers): waits like
@@ -108,6 +112,7 @@ private:
     std::optional<Attempt> attemptOffThread(const Step& step, bool lastAttempt);
     // False when the user stopped waiting for it.
     bool runOffThread(std::function<void()> work);
+    std::optional<FolderListing> listOffThread(const QString& folder);
     void stuckCallEnded(const Call& call);
     // Said, and true, while an earlier attempt still hangs.
     bool refusedWhileStuck();

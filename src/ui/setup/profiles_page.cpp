@@ -204,7 +204,7 @@ void ProfilesPage::onSealClicked(bool seal) {
 }
 
 void ProfilesPage::fillList() {
-    const QStringList names = m_s.profiles.ListProfiles();
+    const QStringList names = m_s.runner.listProfiles();
     showNames(m_profiles, names);
     m_folder->setText(QStringLiteral("Database folder: ") + m_s.store.databaseFolder());
 }

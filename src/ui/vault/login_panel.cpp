@@ -63,7 +63,7 @@ LoginPanel::LoginPanel(VaultServices& services, QWidget* parent)
 }
 
 void LoginPanel::listProfiles() {
-    const QStringList names = m_s.profiles.ListProfiles();
+    const QStringList names = m_s.runner.listProfiles();
     showNames(m_profile, names);
     if (!names.isEmpty()) {
         m_profile->setCurrentIndex(0);
