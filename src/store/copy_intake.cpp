@@ -56,19 +56,36 @@ QString IntakeOutcome::summary() const {
 CopyIntake::CopyIntake(ProfileStore& store, Resolver resolve)
     : m_store(store), m_resolve(std::move(resolve)) {}
 
+void CopyIntake::readCopies(const FolderListing& listing) {
+    for (const QString& fileName : ProfileManager::conflictCopies(listing, m_store.profile().name())) {
+        const QString path = m_store.pathOf(fileName);
+        ReadCopy read;
+        read.refusal = m_store.readCopy(path, read.content);
+        m_read.insert(path, read);
+    }
+}
+
 IntakeOutcome CopyIntake::takeIn(const FolderListing& listing) {
     IntakeOutcome outcome;
     m_takenPaths.clear();
     const QString name = m_store.profile().name();
     for (const QString& fileName : ProfileManager::conflictCopies(listing, name))
         takeFile(m_store.pathOf(fileName), outcome);
+    m_read.clear();
     return outcome;
+}
+
+QString CopyIntake::readCopy(const QString& path, ProfileContent& copy) {
+    const auto ahead = m_read.constFind(path);
+    if (ahead == m_read.cend()) return m_store.readCopy(path, copy);
+    copy = ahead->content;
+    return ahead->refusal;
 }
 
 QString CopyIntake::takeFile(const QString& path, IntakeOutcome& outcome) {
     const QString fileName = path.section(QLatin1Char('/'), -1);
     ProfileContent copy;
-    if (QString why = m_store.readCopy(path, copy); !why.isEmpty()) {
+    if (QString why = readCopy(path, copy); !why.isEmpty()) {
         // Most reasons name the file already.
         outcome.left << (why.startsWith(fileName)
                              ? visibleText(why)

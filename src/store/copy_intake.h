@@ -2,6 +2,7 @@
 
 #include "store/profile_merge.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
 
     CopyIntake(ProfileStore& store, Resolver resolve);
 
+    // Reads and checks the copies in listing ahead, where a call to the
+    // folder may hang (off the window's thread); takeIn then merges what
+    // was read without calling the folder again.
+    void readCopies(const FolderListing& listing);
     IntakeOutcome takeIn(const FolderListing& listing);
     // One copy, wherever it is (a backup as well): why it was refused, or
     // empty when it was taken in.
@@ -56,8 +61,15 @@ public:
     QStringList removeTaken();
 
 private:
+    struct ReadCopy {
+        QString refusal; // why it is no copy to take; empty when it is one
+        ProfileContent content;
+    };
+    QString readCopy(const QString& path, ProfileContent& copy);
+
     ProfileStore& m_store;
     Resolver m_resolve;
+    QHash<QString, ReadCopy> m_read;
     QStringList m_takenPaths;
 };
 

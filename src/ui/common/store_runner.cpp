@@ -198,11 +198,17 @@ void StoreRunner::takeInConflictCopies() {
 }
 
 SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
-    const std::optional<FolderListing> listing = listOffThread(m_store.databaseFolder());
-    if (!listing) return SaveOutcome::Cancelled;
+    // The folder listed and any copies read off the window's thread; what
+    // they bring is merged here, where a conflict can be asked.
+    auto intake = std::make_shared<CopyIntake>(m_store, m_askConflict);
+    auto listing = std::make_shared<FolderListing>();
+    if (!runOffThread([intake, listing, folder = m_store.databaseFolder()] {
+            *listing = FolderListing::of(folder);
+            intake->readCopies(*listing);
+        }))
+        return SaveOutcome::Cancelled;
     const ProfileStore::Snapshot before = m_store.snapshot();
-    CopyIntake intake(m_store, m_askConflict);
-    const IntakeOutcome taken = intake.takeIn(*listing);
+    const IntakeOutcome taken = intake->takeIn(*listing);
     SaveOutcome outcome = SaveOutcome::Saved;
     // After a login nothing else is unsaved: copies that bring nothing new
     // only go.
@@ -214,20 +220,17 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
     }
     // Removed only once what they brought is on disk.
     QString line = taken.summary();
-    if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::Merged) {
-        const QStringList stuck = intake.removeTaken();
-        if (!stuck.isEmpty())
-            line += QStringLiteral("; could not remove %1").arg(stuck.join(QStringLiteral("; ")));
+    if (!taken.taken.isEmpty() &&
+        (outcome == SaveOutcome::Saved || outcome == SaveOutcome::Merged)) {
+        auto unremoved = std::make_shared<QStringList>();
+        if (!runOffThread([intake, unremoved] { *unremoved = intake->removeTaken(); }))
+            return outcome;
+        if (!unremoved->isEmpty())
+            line += QStringLiteral("; could not remove %1")
+                        .arg(unremoved->join(QStringLiteral("; ")));
     }
     if (!line.isEmpty()) emit note(line);
     return outcome;
-}
-
-std::optional<FolderListing> StoreRunner::listOffThread(const QString& folder) {
-    auto listing = std::make_shared<FolderListing>();
-    if (!runOffThread([listing, folder] { *listing = FolderListing::of(folder); }))
-        return std::nullopt;
-    return *listing;
 }
 
 QStringList StoreRunner::listProfiles() {

@@ -112,7 +112,6 @@ private:
     std::optional<Attempt> attemptOffThread(const Step& step, bool lastAttempt);
     // False when the user stopped waiting for it.
     bool runOffThread(std::function<void()> work);
-    std::optional<FolderListing> listOffThread(const QString& folder);
     void stuckCallEnded(const Call& call);
     // Said, and true, while an earlier attempt still hangs.
     bool refusedWhileStuck();
