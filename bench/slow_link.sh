@@ -35,9 +35,11 @@ export TAVRINO_SETTINGS=$work/settings.ini XDG_RUNTIME_DIR=$work/run XDG_STATE_H
 cli() { "$bin/tavrino-cli" "$@"; }
 cp "$root/tests/fixtures/Home.dat" "$root/tests/fixtures/Big.dat" "$work/shared/"
 for i in 1 2 3 4 5 6 7 8; do cli create "P$i" --database "$work/shared" >/dev/null; done
-row=0
+# A new row at every import, or nothing would be saved: csv runs in a
+# subshell ("$(csv)"), so the count lives in a file.
 csv() {
-  row=$((row + 1))
+  local row=$(($(cat "$work/row" 2>/dev/null || echo 0) + 1))
+  echo "$row" >"$work/row"
   printf 'Category,Description,UserCode,Password,Notes,ExpiryDate,WebSite,Email\nWeb,Row %s,me,pw,,,,\n' "$row" >"$work/row.csv"
   echo "$work/row.csv"
 }
