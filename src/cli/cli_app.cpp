@@ -274,7 +274,7 @@ struct Context {
     void save(const QString& name, bool withCopies = true) {
         CopyIntake intake(store, keepBoth);
         const IntakeOutcome copies =
-            withCopies ? intake.takeIn(FolderListing::of(store.databaseFolder())) : IntakeOutcome();
+            withCopies ? intake.takeIn(manager.listingForCopies()) : IntakeOutcome();
         messages.texts.clear();
         const SaveOutcome outcome = waiting.save();
         if (outcome != SaveOutcome::Saved && outcome != SaveOutcome::Merged)

@@ -33,6 +33,28 @@ bool NewFileAccess::applyToFile(const QString& path) const {
     return done;
 }
 
+namespace {
+// The process's umask as the kernel tells it (reading it with umask() would
+// change it for a moment under other threads); -1 where it does not.
+int currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Umask:")) {
+            bool ok = false;
+            const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok ? mask : -1;
+        }
+    return -1;
+}
+} // namespace
+
+void NewFileAccess::applyToNew(int fd) const {
+    if (shareWithGroup && group != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), group);
+    const int mask = currentUmask();
+    if (mask < 0 || (mode & ~static_cast<mode_t>(mask)) != mode) (void)!::fchmod(fd, mode);
+}
+
 void NewFileAccess::applyTo(int fd) const {
     // A user outside the folder's group can not hand the file to it; the
     // mode still keeps others out.

@@ -17,6 +17,11 @@ struct NewFileAccess {
     static NewFileAccess forFolder(const QString& folder);
     // Sets the mode (umask aside) and, where the user may, the group of fd.
     void applyTo(int fd) const;
+    // The same for a file just created with mode: on a network folder every
+    // change is a round trip, so only what creation did not give already
+    // (the group is taken to be the user's own, as a folder without the
+    // set-group bit gives it).
+    void applyToNew(int fd) const;
     // The same for an existing file; false (errno set) when it could not
     // be given exactly these rights (another user's file, say).
     bool applyToFile(const QString& path) const;

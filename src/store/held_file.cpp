@@ -66,8 +66,8 @@ int HeldFile::lockOpened(int fd, const QString& path) {
     return 0;
 }
 
-int HeldFile::create(const QString& path) {
-    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+int HeldFile::create(const QString& path, mode_t mode) {
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return errno;
     return lockOpened(fd, path);
 }
@@ -100,7 +100,7 @@ int HeldFile::sync() {
 }
 
 void HeldFile::applyAccess(const NewFileAccess& access) const {
-    if (m_fd >= 0) access.applyTo(m_fd);
+    if (m_fd >= 0) access.applyToNew(m_fd);
 }
 
 QString HeldFile::describe(int error) {
@@ -328,11 +328,17 @@ QByteArray lookOf(const QString& path) {
     return lookText(look(path));
 }
 
-FileLook look(const QString& path) {
+FileLook look(const QString& path, NewFileAccess* access) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, native(path).constData(), AT_STATX_FORCE_SYNC,
-                STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, &sx) != 0)
+    const unsigned mask = STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO |
+                          (access ? STATX_MODE | STATX_GID : 0U);
+    if (::statx(AT_FDCWD, native(path).constData(), AT_STATX_FORCE_SYNC, mask, &sx) != 0)
         return {};
+    if (access) {
+        access->mode = sx.stx_mode & 0777;
+        access->group = sx.stx_gid;
+        access->shareWithGroup = true;
+    }
     return lookFrom(sx);
 }
 
@@ -363,27 +369,30 @@ QByteArray endsDigest(const QByteArray& content) {
 }
 
 QByteArray endsDigest(const QString& path) {
+    struct statx sx {};
+    if (!statNow(path, sx)) return {};
+    return endsDigest(path, static_cast<qint64>(sx.stx_size));
+}
+
+QByteArray endsDigest(const QString& path, qint64 size) {
+    if (size < 0) return {};
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
+    const qint64 n = std::min(size, EndBytes);
+    QByteArray head(n, Qt::Uninitialized);
+    QByteArray tail(n, Qt::Uninitialized);
+    auto readAt = [&](QByteArray& into, qint64 at) {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, into.data() + done, size_t(n - done), at + done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += got;
+        }
+        return true;
+    };
     QByteArray digest;
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0) {
-        const auto size = static_cast<qint64>(sx.stx_size);
-        const qint64 n = std::min(size, EndBytes);
-        QByteArray head(n, Qt::Uninitialized);
-        QByteArray tail(n, Qt::Uninitialized);
-        auto readAt = [&](QByteArray& into, qint64 at) {
-            qint64 done = 0;
-            while (done < n) {
-                const ssize_t got = ::pread(fd, into.data() + done, size_t(n - done), at + done);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return false;
-                done += got;
-            }
-            return true;
-        };
-        if (readAt(head, 0) && readAt(tail, size - n)) digest = digestOfEnds(head, tail, size);
-    }
+    if (readAt(head, 0) && readAt(tail, size - n)) digest = digestOfEnds(head, tail, size);
     ::close(fd);
     return digest;
 }

@@ -25,7 +25,8 @@ public:
     HeldFile& operator=(const HeldFile&) = delete;
 
     // A new file (O_EXCL) for writing, locked from the start; errno or 0.
-    int create(const QString& path);
+    // A new file with mode (umask aside); fails if path exists.
+    int create(const QString& path, mode_t mode = 0600);
 
     void release();
     bool isValid() const { return m_fd >= 0; }
@@ -99,7 +100,8 @@ struct FileLook {
                modifiedNs == other.modifiedNs;
     }
 };
-FileLook look(const QString& path);
+// With access: the file's mode and group too, from the same call.
+FileLook look(const QString& path, NewFileAccess* access = nullptr);
 // A look as lookOf gives it.
 QByteArray lookText(const FileLook& look);
 // The whole of the regular file open as fd, and how it looked when the
@@ -115,6 +117,8 @@ int readSteady(const QString& path, QByteArray& out, qint64 maxBytes, FileLook& 
 // a file would hold it: where every save of a profile differs (the key line,
 // the summary), read without reading the whole file. Empty when unreadable.
 QByteArray endsDigest(const QString& path);
+// The same for a file whose size was just looked at: one call less.
+QByteArray endsDigest(const QString& path, qint64 size);
 QByteArray endsDigest(const QByteArray& content);
 // True when neither the mode nor the user's rights let us write the file.
 bool isReadOnly(const QString& path);

@@ -171,16 +171,25 @@ void ProfileManager::readAheadFirstProfile() {
     });
 }
 
+bool ProfileManager::listedJustNow() const {
+    constexpr qint64 RecentMs = 2000;
+    return m_listedAt.isValid() && m_listedAt.elapsed() < RecentMs &&
+           m_listing.folder() == m_store.databaseFolder() && m_listing.error() == 0;
+}
+
 FolderListing ProfileManager::recentListing() {
     // Taken a moment ago in this folder, and not used twice yet: what it
     // may miss (a save begun since) every read checks again anyway.
-    constexpr qint64 RecentMs = 2000;
-    if (std::exchange(m_recent, false) && m_listedAt.isValid() &&
-        m_listedAt.elapsed() < RecentMs && m_listing.folder() == m_store.databaseFolder() &&
-        m_listing.error() == 0)
-        return m_listing;
+    if (std::exchange(m_recent, false) && listedJustNow()) return m_listing;
     m_listedAt.start();
     return FolderListing::of(m_store.databaseFolder());
+}
+
+FolderListing ProfileManager::listingForCopies() {
+    if (listedJustNow()) return m_listing;
+    m_listing = FolderListing::of(m_store.databaseFolder());
+    m_listedAt.start();
+    return m_listing;
 }
 
 StoreStep ProfileManager::tryOpenProfile(const QString& name, bool lastAttempt, bool& opened) {
@@ -201,7 +210,11 @@ StoreStep ProfileManager::tryOpenProfile(const QString& name, bool lastAttempt, 
             settled = true;
         }
     }
-    if (settled) listing = FolderListing::of(m_store.databaseFolder());
+    if (settled) {
+        listing = FolderListing::of(m_store.databaseFolder());
+        m_listedAt.start();
+    }
+    m_listing = listing;
     profile.ProfileFileName = fileNameOf(listing, name);
     m_store.useListing(listing.error() ? nullptr : &listing);
     const StoreStep step = m_store.read(true, lastAttempt, true);

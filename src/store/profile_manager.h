@@ -56,6 +56,10 @@ public:
     // the profile name (every profile's when empty).
     static QStringList conflictCopies(const QString& folder, const QString& name = {});
     static QStringList conflictCopies(const FolderListing& listing, const QString& name = {});
+    // The folder's listing for the conflict copies a save takes in: the one
+    // the open took, where that was a moment ago (a command-line save right
+    // after its open), else a new one.
+    FolderListing listingForCopies();
     // NAME.dat and NAME.sealed both there: neither is opened.
     static bool isAmbiguous(const QString& folder, const QString& name);
     static bool isAmbiguous(const FolderListing& listing, const QString& name);
@@ -81,6 +85,7 @@ private:
     // start's read ahead, then the first list; a list, then the open of a
     // profile chosen from it.
     FolderListing recentListing();
+    bool listedJustNow() const;
     FolderListing m_listing;
     QElapsedTimer m_listedAt;
     bool m_recent = false;

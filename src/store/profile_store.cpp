@@ -568,8 +568,11 @@ void ProfileStore::writeNewFile() {
     }
     // The new file gets the rights of the one it replaces; a new profile
     // those of the folder.
-    NewFileAccess access = NewFileAccess::forFolder(databaseFolder());
-    if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
+    NewFileAccess access;
+    if (creating || !m_protocol.lockedAccess(access)) {
+        access = NewFileAccess::forFolder(databaseFolder());
+        if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
+    }
     const int error = creating ? m_protocol.create(target, content, access)
                                : m_protocol.commit(content, access, target);
     if (error) {

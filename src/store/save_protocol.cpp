@@ -293,7 +293,11 @@ int SaveProtocol::lock(const QString& path) {
         // What the lock holds: the profile may have been replaced between
         // our read and the move, so unless the very file we read was moved,
         // it is read again by its new name.
-        const bool sameFile = steady && before.sameFileAndContent(FileOps::look(backupPath));
+        NewFileAccess access;
+        const FileOps::FileLook moved = FileOps::look(backupPath, &access);
+        const bool sameFile = steady && before.sameFileAndContent(moved);
+        m_lockedAccess.reset();
+        if (moved.size >= 0) m_lockedAccess = access;
         FileOps::setModified(backupPath, stampSecs);
         if (sameFile)
             m_lockedContent = std::move(expected);
@@ -312,7 +316,9 @@ int SaveProtocol::lock(const QString& path) {
 bool SaveProtocol::ownsLock() const {
     // Its time was drawn at random for this lock; the ends of the file tell
     // another save's content from ours even where the time could not be set.
-    return lookIsOurs() && FileOps::endsDigest(m_lockedPath + Bak) == m_lockedEnds;
+    // The look just taken tells the size: the digest needs no look of its own.
+    return lookIsOurs() &&
+           FileOps::endsDigest(m_lockedPath + Bak, m_lockedLook.size) == m_lockedEnds;
 }
 
 bool SaveProtocol::lookIsOurs() const {
@@ -325,6 +331,7 @@ void SaveProtocol::endLock() {
     m_lockedContent.clear();
     m_lockedLook = {};
     m_lockedEnds.clear();
+    m_lockedAccess.reset();
 }
 
 void SaveProtocol::unlock() {
@@ -342,7 +349,7 @@ int SaveProtocol::writeAside(const QString& path, const QByteArray& content,
     for (int tries = 0; error == EEXIST && tries < 10; ++tries) {
         tempPath = path + QStringLiteral(".tmp-") + randomSuffix();
         m_watch.temporaryBegan(tempPath); // before it exists: a killed saver is known
-        error = temp.create(tempPath);
+        error = temp.create(tempPath, access.mode);
         if (error) m_watch.saveEnded(tempPath);
     }
     if (error) return error;
@@ -395,7 +402,11 @@ int SaveProtocol::commit(const QByteArray& content, const NewFileAccess& access,
             error = ENOLCK;
         }
         if (!error) error = syncOrTakeBack(destination, tempPath);
-        dropTemporary(tempPath);
+        // Landed, the temporary's name is gone with its move.
+        if (error)
+            dropTemporary(tempPath);
+        else
+            m_watch.saveEnded(tempPath);
     }
     if (error) {
         if (!FileOps::exists(path))

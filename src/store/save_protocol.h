@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/folder_access.h"
 #include "store/held_file.h"
 #include "store/save_watch.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tavrino {
 
@@ -92,6 +94,12 @@ public:
     // Once the locked content has told what it had to (its stamp agrees),
     // its memory goes before the new file is made.
     void releaseLockedContent() { m_lockedContent = QByteArray(); }
+    // The locked file's mode and group, as the lock found them: a new file
+    // takes them. False when they are not known.
+    bool lockedAccess(NewFileAccess& access) const {
+        if (m_lockedAccess) access = *m_lockedAccess;
+        return m_lockedAccess.has_value();
+    }
     // The locked file goes back to its name, unchanged.
     void unlock();
     // Puts content in place of the locked file, which then goes, and the
@@ -147,6 +155,7 @@ private:
     QByteArray m_lockedContent;
     FileOps::FileLook m_lockedLook;
     QByteArray m_lockedEnds;
+    std::optional<NewFileAccess> m_lockedAccess;
     int m_backupLeft = 0;
     QString m_failedStep;
     const FolderListing* m_hint = nullptr;
