@@ -235,20 +235,11 @@ qint64 readPiecewise(int fd, char* into, qint64 size) {
 
 } // namespace
 
-int readOpen(int fd, QByteArray& out, FileLook* look, qint64 maxBytes) {
-    // A network file system caches a file's attributes for a while: another
-    // workstation's save may have made the file longer than this machine
-    // believes, and reads stop at the size it believes. Ask the server.
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, &sx) != 0)
-        return errno;
-    if (!S_ISREG(sx.stx_mode)) return EINVAL;
-    if (maxBytes >= 0 && static_cast<qint64>(sx.stx_size) > maxBytes) return EFBIG;
-    if (look) *look = lookFrom(sx);
-    out = freshBuffer(static_cast<qsizetype>(sx.stx_size) + 1);
+namespace {
+// Reads fd to its end, expecting size bytes (what a fresh look told).
+int readFrom(int fd, QByteArray& out, qint64 size, qint64 maxBytes) {
+    out = freshBuffer(static_cast<qsizetype>(size) + 1);
     qint64 done = 0;
-    const auto size = static_cast<qint64>(sx.stx_size);
     if (size >= PiecewiseFromBytes) {
         done = readPiecewise(fd, out.data(), size);
     } else {
@@ -270,6 +261,31 @@ int readOpen(int fd, QByteArray& out, FileLook* look, qint64 maxBytes) {
     }
     out.truncate(done);
     return 0;
+}
+} // namespace
+
+int readOpen(int fd, QByteArray& out, FileLook* look, qint64 maxBytes) {
+    // A network file system caches a file's attributes for a while: another
+    // workstation's save may have made the file longer than this machine
+    // believes, and reads stop at the size it believes. Ask the server.
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, &sx) != 0)
+        return errno;
+    if (!S_ISREG(sx.stx_mode)) return EINVAL;
+    if (maxBytes >= 0 && static_cast<qint64>(sx.stx_size) > maxBytes) return EFBIG;
+    if (look) *look = lookFrom(sx);
+    return readFrom(fd, out, static_cast<qint64>(sx.stx_size), maxBytes);
+}
+
+int readLookedAt(const QString& path, const FileLook& looked, QByteArray& out, qint64 maxBytes) {
+    if (looked.size < 0) return readAll(path, out, maxBytes);
+    if (maxBytes >= 0 && looked.size > maxBytes) return EFBIG;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    const int error = readFrom(fd, out, looked.size, maxBytes);
+    ::close(fd);
+    return error;
 }
 
 bool holds(const QString& path, const QByteArray& content) {

@@ -110,6 +110,10 @@ QByteArray lookText(const FileLook& look);
 int readOpen(int fd, QByteArray& out, FileLook* look, qint64 maxBytes = -1);
 // The whole file, without taking any lock; errno or 0.
 int readAll(const QString& path, QByteArray& out, qint64 maxBytes = -1, FileLook* look = nullptr);
+// Reads a file whose look was just taken by its name (which asked the
+// server): without a look of its own.
+int readLookedAt(const QString& path, const FileLook& looked, QByteArray& out,
+                 qint64 maxBytes = -1);
 // readAll, and how the file looked through the whole read: look has ino 0
 // when the file changed meanwhile or could not be looked at.
 int readSteady(const QString& path, QByteArray& out, qint64 maxBytes, FileLook& look);

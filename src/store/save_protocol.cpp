@@ -301,7 +301,7 @@ int SaveProtocol::lock(const QString& path) {
         FileOps::setModified(backupPath, stampSecs);
         if (sameFile)
             m_lockedContent = std::move(expected);
-        else if (FileOps::readAll(backupPath, m_lockedContent, MaxFileBytes) != 0)
+        else if (FileOps::readLookedAt(backupPath, moved, m_lockedContent, MaxFileBytes) != 0)
             m_lockedContent.clear();
         m_lockedLook = m_lookOf(backupPath);
         m_lockedEnds = FileOps::endsDigest(m_lockedContent);
