@@ -566,6 +566,15 @@ void ProfileStore::writeNewFile() {
         saveFailed(notOpened ? EACCES : EINVAL, why);
         return;
     }
+    // Written, it could never be opened again, here or anywhere.
+    if (content.size() > m_maxFileBytes) {
+        saveFailed(EFBIG, QStringLiteral("%1 would be %2 MB, larger than a profile can be read back "
+                                         "(%3 MB); nothing was saved")
+                              .arg(fileNameOf(target))
+                              .arg(content.size() / (1024 * 1024))
+                              .arg(m_maxFileBytes / (1024 * 1024)));
+        return;
+    }
     // The new file gets the rights of the one it replaces; a new profile
     // those of the folder.
     NewFileAccess access;

@@ -63,6 +63,8 @@ public:
     void useProfile(Profile& profile) { m_profile = &profile; }
     StampMemory& stampMemory() { return m_stamps; }
     SaveWatch& saveWatch() { return m_protocol.saveWatch(); }
+    // The largest file a save writes: what every read takes (smaller in tests).
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
     // Where tests put another workstation's step, or a folder that hangs.
     SaveProtocol& protocol() { return m_protocol; }
 
@@ -232,6 +234,7 @@ private:
     const FolderListing* m_listing = nullptr;
     QString m_leftBehind;
     const VersionShelf* m_shelf = nullptr;
+    qint64 m_maxFileBytes = ProfileFormat::MaxFileBytes;
 };
 
 } // namespace tavrino

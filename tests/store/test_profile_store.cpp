@@ -299,6 +299,26 @@ TEST(WriteToFile, SavesInPlaceHoldsTheNewFileAndCountsStamps) {
     EXPECT_EQ(g.profile.Records.lines(), f.profile.Records.lines());
 }
 
+// A profile grown past what a read takes back (a huge import) is never
+// written: it could not be opened again anywhere. The file stays as it was.
+TEST(WriteToFile, AFileNoReadCouldTakeBackIsNotWritten) {
+    StoreFixture f;
+    copyFixture(f.dir, QStringLiteral("Work.dat"));
+    ASSERT_TRUE(f.open(QStringLiteral("Work.dat")));
+    const QString dat = f.dir.filePath(QStringLiteral("Work.dat"));
+    const QByteArray before = readFile(dat);
+    f.store.setMaxFileBytes(before.size() + 100);
+    for (int i = 0; i < 20; ++i)
+        f.profile.Records.add(QStringLiteral("4|Web|Row %1|me|pw|||https://new.example|").arg(i));
+    EXPECT_EQ(f.waiting.save(), SaveOutcome::Failed);
+    EXPECT_TRUE(f.messages.texts().join(QLatin1Char('|')).contains(
+        QStringLiteral("larger than a profile can be read back")));
+    EXPECT_EQ(readFile(dat), before);
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("TavrinoErrors.log"), QStringLiteral("Work.dat")}))
+        << "no lock or temporary left";
+}
+
 // Invalid data met while a save checks the change stamp ends the program:
 // by then the profile is back under its name, not left as its ".bak" for
 // every other workstation to wait out.
