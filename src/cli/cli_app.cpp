@@ -376,13 +376,18 @@ int importCsv(Context& c, const QString& name, const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
-    RecordImport import = RecordImport::read(file.readAll(), QDate::currentDate());
-    if (!import.error.isEmpty()) throw Failure(QStringLiteral("%1: %2").arg(fileName, import.error));
+    QByteArray bytes = file.readAll();
     c.open(name);
     c.login();
-    const ImportOutcome outcome = addImported(c.profile, import.records);
-    // In the profile now: not held twice while the profile is saved.
-    import.records = {};
+    // Each row goes into the profile as it is read: a large file's rows are
+    // never all held at once. A file that turns out not to be CSV halfway
+    // leaves the profile unsaved.
+    ImportIntoProfile into(c.profile);
+    const RecordImport import =
+        RecordImport::read(std::move(bytes), QDate::currentDate(),
+                           [&into](const PasswordRecord& r) { into.add(r); });
+    if (!import.error.isEmpty()) throw Failure(QStringLiteral("%1: %2").arg(fileName, import.error));
+    const ImportOutcome& outcome = into.outcome();
     if (outcome.added > 0) c.save(name);
     c.out << importReport(import, outcome) << "\n";
     return 0;

@@ -18,27 +18,26 @@ QString formatRow(const QStringList& fields) {
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-QList<QStringList> parse(const QString& text, QString* error, QChar separator) {
-    QList<QStringList> rows;
-    QStringList row;
+bool Reader::next(QStringList& row) {
+    row.clear();
+    if (!m_error.isEmpty()) return false;
     QString field;
     bool quoted = false;    // inside a quoted field
     bool wasQuoted = false; // the current field was quoted
     bool rowStarted = false;
-    int line = 1;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+    const qsizetype n = m_text.size();
+    for (; m_at < n; ++m_at) {
+        const QChar c = m_text[m_at];
         if (quoted) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                if (m_at + 1 < n && m_text[m_at + 1] == QLatin1Char('"')) {
                     field += c;
-                    ++i;
+                    ++m_at;
                 } else {
                     quoted = false;
                 }
             } else {
-                if (c == QLatin1Char('\n')) ++line;
+                if (c == QLatin1Char('\n')) ++m_line;
                 field += c;
             }
             continue;
@@ -46,40 +45,45 @@ QList<QStringList> parse(const QString& text, QString* error, QChar separator) {
         rowStarted = true;
         if (c == QLatin1Char('"')) {
             if (!field.isEmpty() || wasQuoted) {
-                if (error)
-                    *error = QStringLiteral("line %1: a quote inside an unquoted field").arg(line);
-                return rows;
+                m_error = QStringLiteral("line %1: a quote inside an unquoted field").arg(m_line);
+                return false;
             }
             quoted = wasQuoted = true;
-        } else if (c == separator) {
+        } else if (c == m_separator) {
             row << field;
             field.clear();
             wasQuoted = false;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+            if (c == QLatin1Char('\r') && m_at + 1 < n && m_text[m_at + 1] == QLatin1Char('\n'))
+                ++m_at;
+            ++m_at;
+            ++m_line;
             row << field;
-            rows << row;
-            row.clear();
-            field.clear();
-            wasQuoted = false;
-            rowStarted = false;
-            ++line;
+            return true;
         } else {
             if (wasQuoted) {
-                if (error) *error = QStringLiteral("line %1: text after a closing quote").arg(line);
-                return rows;
+                m_error = QStringLiteral("line %1: text after a closing quote").arg(m_line);
+                return false;
             }
             field += c;
         }
     }
     if (quoted) {
-        if (error) *error = QStringLiteral("line %1: a quoted field is not closed").arg(line);
-        return rows;
+        m_error = QStringLiteral("line %1: a quoted field is not closed").arg(m_line);
+        return false;
     }
-    if (rowStarted) {
-        row << field;
+    if (!rowStarted) return false;
+    row << field;
+    return true;
+}
+
+QList<QStringList> parse(const QString& text, QString* error, QChar separator) {
+    QList<QStringList> rows;
+    Reader reader(text, separator);
+    QStringList row;
+    while (reader.next(row))
         rows << row;
-    }
+    if (error && !reader.error().isEmpty()) *error = reader.error();
     return rows;
 }
 

@@ -132,25 +132,32 @@ static QString decodedText(const QByteArray& file, QStringList& notes) {
     return windows;
 }
 
-RecordImport RecordImport::read(const QByteArray& file, const QDate& today) {
+RecordImport RecordImport::read(QByteArray file, const QDate& today) {
+    QList<PasswordRecord> records;
+    RecordImport import =
+        read(std::move(file), today, [&records](const PasswordRecord& r) { records << r; });
+    if (import.error.isEmpty()) import.records = std::move(records);
+    return import;
+}
+
+RecordImport RecordImport::read(QByteArray file, const QDate& today, const Taker& take) {
     RecordImport import;
     const QString text = decodedText(file, import.notes);
-    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+    file = QByteArray(); // the text holds it now
+    const QStringView firstLine = QStringView(text).left(text.indexOf(QLatin1Char('\n')));
     const QChar separator =
         firstLine.count(QLatin1Char(';')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char(';')
                                                                               : QLatin1Char(',');
-    QString error;
-    const QList<QStringList> rows = Csv::parse(text, &error, separator);
-    if (!error.isEmpty()) {
-        import.error = QStringLiteral("not valid CSV: %1").arg(error);
-        return import;
-    }
-    if (rows.isEmpty()) {
-        import.error = QStringLiteral("no header row");
+    Csv::Reader reader(text, separator);
+    QStringList row;
+    if (!reader.next(row)) {
+        import.error = reader.error().isEmpty()
+                           ? QStringLiteral("no header row")
+                           : QStringLiteral("not valid CSV: %1").arg(reader.error());
         return import;
     }
     QStringList header;
-    for (const QString& h : rows.first())
+    for (const QString& h : std::as_const(row))
         header << h.trimmed().toLower();
     for (const Known& k : knownSources()) {
         if (std::all_of(k.columns.cbegin(), k.columns.cend(),
@@ -175,8 +182,7 @@ RecordImport RecordImport::read(const QByteArray& file, const QDate& today) {
     if (import.source.isEmpty()) import.source = QStringLiteral("CSV");
 
     const qsizetype typeColumn = header.indexOf(QStringLiteral("type")); // Bitwarden
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QStringList& row = rows[i];
+    for (qsizetype i = 1; reader.next(row); ++i) {
         if (row.size() == 1 && row[0].trimmed().isEmpty()) continue; // a blank line
         PasswordRecord r;
         for (auto it = from.cbegin(); it != from.cend(); ++it)
@@ -225,30 +231,47 @@ RecordImport RecordImport::read(const QByteArray& file, const QDate& today) {
                                 .arg(name, expiry);
             expiry.clear();
         }
-        import.records << r;
+        take(r);
     }
+    if (!reader.error().isEmpty()) import.error = QStringLiteral("not valid CSV: %1").arg(reader.error());
     return import;
 }
 
-ImportOutcome addImported(Profile& profile, const QList<PasswordRecord>& records) {
-    ImportOutcome outcome;
-    QSet<QString> present;
-    for (const QString& line : profile.Records.lines())
-        present.insert(identity(PasswordRecord::fromLine(line)));
-    for (const PasswordRecord& r : records) {
-        if (present.contains(identity(r))) {
-            ++outcome.alreadyThere;
-            continue;
-        }
-        present.insert(identity(r));
-        const QString& category = r[PasswordRecord::Category];
-        if (!category.isEmpty() && !profile.Categories.contains(category) &&
-            profile.Categories.add(Profile::categoryLine(category), category))
-            outcome.newCategories << category;
-        profile.Records.add(r.toLine());
-        ++outcome.added;
+ImportIntoProfile::ImportIntoProfile(Profile& profile) : m_profile(profile) {
+    m_present.reserve(profile.Records.count());
+    for (qsizetype position = 1; position <= profile.Records.count(); ++position)
+        m_present.insert(qHash(identity(PasswordRecord::fromLine(profile.Records.item(position)))),
+                         position);
+}
+
+bool ImportIntoProfile::isThere(const QString& identityText, size_t hash) const {
+    for (auto it = m_present.constFind(hash); it != m_present.cend() && it.key() == hash; ++it)
+        if (identity(PasswordRecord::fromLine(m_profile.Records.item(it.value()))) == identityText)
+            return true;
+    return false;
+}
+
+void ImportIntoProfile::add(const PasswordRecord& r) {
+    const QString identityText = identity(r);
+    const size_t hash = qHash(identityText);
+    if (isThere(identityText, hash)) {
+        ++m_outcome.alreadyThere;
+        return;
     }
-    return outcome;
+    const QString& category = r[PasswordRecord::Category];
+    if (!category.isEmpty() && !m_profile.Categories.contains(category) &&
+        m_profile.Categories.add(Profile::categoryLine(category), category))
+        m_outcome.newCategories << category;
+    m_profile.Records.add(r.toLine());
+    m_present.insert(hash, m_profile.Records.count());
+    ++m_outcome.added;
+}
+
+ImportOutcome addImported(Profile& profile, const QList<PasswordRecord>& records) {
+    ImportIntoProfile into(profile);
+    for (const PasswordRecord& r : records)
+        into.add(r);
+    return into.outcome();
 }
 
 QString importReport(const RecordImport& import, const ImportOutcome& outcome) {

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace tavrino {
 
@@ -22,7 +25,12 @@ struct RecordImport {
     int skipped = 0;
 
     // today: the date relative dates and two-digit years are read against.
-    static RecordImport read(const QByteArray& file, const QDate& today);
+    static RecordImport read(QByteArray file, const QDate& today);
+    // The same, each record handed to take as it is read instead of kept
+    // in records: a large file's rows are never all held at once. When
+    // error is set afterwards, what take got must be dropped.
+    using Taker = std::function<void(const PasswordRecord&)>;
+    static RecordImport read(QByteArray file, const QDate& today, const Taker& take);
 };
 
 // What adding the imported records to a profile did.
@@ -32,7 +40,25 @@ struct ImportOutcome {
     QStringList newCategories;
 };
 
-// Adds them (and their categories), never one twice.
+// Adds imported records (and their categories) to a profile one at a
+// time, never one twice.
+class ImportIntoProfile {
+public:
+    explicit ImportIntoProfile(Profile& profile);
+    void add(const PasswordRecord& record);
+    const ImportOutcome& outcome() const { return m_outcome; }
+
+private:
+    bool isThere(const QString& identity, size_t hash) const;
+
+    Profile& m_profile;
+    // The records' identities by their hash, to the records' positions: the
+    // identities themselves would hold every password a second time.
+    QMultiHash<size_t, qsizetype> m_present;
+    ImportOutcome m_outcome;
+};
+
+// Adds them all so.
 ImportOutcome addImported(Profile& profile, const QList<PasswordRecord>& records);
 
 // The report of an import for the user: what came from where, then each note.

@@ -714,6 +714,18 @@ TEST(Setup, ImportsAndExportsRecords) {
         QStringLiteral("Bitwarden export: 0 records added, 1 already there, 1 skipped.")));
     EXPECT_EQ(f.profile.Records.count(), 13);
 
+    // Rows go into the profile as they are read: a file that turns out not
+    // to be CSV halfway leaves the profile and its file as they were.
+    const QByteArray onDisk = readFile(f.dbPath(QStringLiteral("Work.dat")));
+    writeFile(csv, "name,login_uri,login_username,login_password\n"
+                   "First,https://a.example,me,pw1\n"
+                   "Broken,https://b.example,me,\"pw2\n");
+    f.messages.shown.clear();
+    named<QPushButton>(&s, QStringLiteral("Import records"))->click();
+    EXPECT_TRUE(f.messages.texts().value(0).startsWith(QStringLiteral("Nothing was imported from")));
+    EXPECT_EQ(f.profile.Records.count(), 13);
+    EXPECT_EQ(readFile(f.dbPath(QStringLiteral("Work.dat"))), onDisk);
+
     const QString out = f.dir.filePath(QStringLiteral("out.csv"));
     page->chooseExportFile = [&] { return out; };
     named<QPushButton>(&s, QStringLiteral("Export records"))->click();

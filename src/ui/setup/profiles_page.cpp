@@ -104,16 +104,20 @@ void ProfilesPage::importRecords() {
                           QStringLiteral("Import"), MsgIcon::Warning);
         return;
     }
-    RecordImport import = RecordImport::read(file.readAll(), m_s.clock.now().date());
+    const ProfileStore::Snapshot before = m_s.store.snapshot();
+    // Each row goes into the profile as it is read: a large file's rows are
+    // never all held at once.
+    ImportIntoProfile into(m_s.profile);
+    const RecordImport import =
+        RecordImport::read(file.readAll(), m_s.clock.now().date(),
+                           [&into](const PasswordRecord& r) { into.add(r); });
     if (!import.error.isEmpty()) {
+        m_s.store.restore(before);
         m_s.messages.show(QStringLiteral("Nothing was imported from %1: %2").arg(path, import.error),
                           QStringLiteral("Import"), MsgIcon::Warning);
         return;
     }
-    const ProfileStore::Snapshot before = m_s.store.snapshot();
-    const ImportOutcome outcome = addImported(m_s.profile, import.records);
-    // In the profile now: not held twice while the profile is saved.
-    import.records = {};
+    const ImportOutcome& outcome = into.outcome();
     if (outcome.added > 0) {
         const SaveOutcome saved = m_s.runner.save();
         if (saved != SaveOutcome::Saved && saved != SaveOutcome::Merged) {
