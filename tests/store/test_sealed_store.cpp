@@ -3,6 +3,8 @@
 #include "store/stamp_memory.h"
 
 #include "shell/settings_store.h"
+#include "store/copy_intake.h"
+#include "store/folder_listing.h"
 #include "store/profile_manager.h"
 #include "store/sealed_format.h"
 
@@ -28,6 +30,41 @@ struct Workstation : StoreFixture {
         return r;
     }
 };
+
+// Anyone who may write the folder can plant a "conflict copy" beside a
+// sealed profile: one sealed with a key of its own, even with the same
+// password, or one in the other format. Neither is taken in; both are named.
+TEST(SealedStore, PlantedCopiesAreLeftNamed) {
+    Workstation w;
+    ASSERT_TRUE(w.manager.CreateProfile(QStringLiteral("Vault"), true));
+    ASSERT_TRUE(w.waiting.open(w.manager, QStringLiteral("Vault")));
+    ASSERT_TRUE(w.store.logIn({}, QStringLiteral("QUILT"), {}));
+    Workstation evil;
+    ASSERT_TRUE(evil.manager.CreateProfile(QStringLiteral("Vault"), true));
+    ASSERT_TRUE(evil.waiting.open(evil.manager, QStringLiteral("Vault")));
+    ASSERT_TRUE(evil.store.logIn({}, QStringLiteral("QUILT"), {}));
+    evil.profile.Records.add(evil.record("Bank").toLine());
+    evil.waiting.save();
+    ASSERT_TRUE(evil.profile.ProfileSaved);
+    ASSERT_TRUE(QFile::copy(evil.path(QStringLiteral("Vault.sealed")),
+                            w.path(QStringLiteral("Vault.sync-conflict-20261211-101010-EVIL.sealed"))));
+    copyFixture(w.dir, QStringLiteral("Home.dat"));
+    ASSERT_TRUE(QFile::rename(w.path(QStringLiteral("Home.dat")),
+                              w.path(QStringLiteral("Vault.sync-conflict-20261211-101011-EVIL.dat"))));
+    const QStringList before = w.profile.Records.lines();
+
+    CopyIntake intake(w.store, [](const MergeConflict&) { return ConflictChoice::KeepBoth; });
+    const IntakeOutcome outcome = intake.takeIn(FolderListing::of(w.dir.path()));
+    EXPECT_TRUE(outcome.taken.isEmpty());
+    EXPECT_FALSE(outcome.profileChanged);
+    EXPECT_EQ(w.profile.Records.lines(), before);
+    const QString said = outcome.summary();
+    EXPECT_TRUE(said.contains(QStringLiteral(
+        "Vault.sync-conflict-20261211-101010-EVIL.sealed does not open with this profile's login")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Vault.sync-conflict-20261211-101011-EVIL.dat is not sealed")))
+        << said.toStdString();
+}
 
 TEST(SealedStore, CreatedListedOpenedOnlyByItsLoginAndSavedSealed) {
     Workstation w;
