@@ -236,16 +236,36 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
 QStringList StoreRunner::listProfiles() {
     if (refusedWhileStuck()) return {};
     Busy busy(*this);
-    // The listing the start took ahead, where it took one of this folder.
-    auto listing = std::make_shared<FolderListing>();
-    if (!runOffThread([listing, ahead = &m_store.readAheadOf(),
-                       folder = m_profiles.databaseFolder()] {
-            *listing = ahead->takeListing(folder).value_or(FolderListing{});
-            if (listing->folder().isEmpty()) *listing = FolderListing::of(folder);
+    // The listing the start took ahead, where it took one of this folder;
+    // and any profile found only as a cut-off save's ".bak" settled there.
+    auto names = std::make_shared<QStringList>();
+    if (!runOffThread([names, profiles = &m_profiles, ahead = &m_store.readAheadOf()] {
+            const QString folder = profiles->databaseFolder();
+            if (std::optional<FolderListing> listing = ahead->takeListing(folder))
+                profiles->useFreshListing(*listing);
+            *names = profiles->ListProfiles();
         }))
         return {};
-    m_profiles.useFreshListing(*listing);
-    return m_profiles.ListProfiles();
+    return *names;
+}
+
+bool StoreRunner::runManaged(std::function<bool(ProfileManager&)> step) {
+    if (refusedWhileStuck()) return false;
+    Busy busy(*this);
+    auto done = std::make_shared<bool>(false);
+    if (!runOffThread([done, profiles = &m_profiles, step = std::move(step)] {
+            *done = step(*profiles);
+        }))
+        return false;
+    return *done;
+}
+
+bool StoreRunner::createProfile(const QString& name, bool sealed) {
+    return runManaged([name, sealed](ProfileManager& p) { return p.CreateProfile(name, sealed); });
+}
+
+bool StoreRunner::deleteProfile(const QString& name) {
+    return runManaged([name](ProfileManager& p) { return p.DeleteProfile(name); });
 }
 
 bool StoreRunner::open(const QString& name) {

@@ -66,6 +66,9 @@ public:
     // thread. Nothing while an earlier call still hangs.
     QStringList listProfiles();
     bool open(const QString& name);
+    // ProfileManager's CreateProfile and DeleteProfile, off the window's thread.
+    bool createProfile(const QString& name, bool sealed);
+    bool deleteProfile(const QString& name);
     bool convertTo(bool sealed);
     // A login (login calls the store's logIn or logInByAnswers): waits like
     // a save while a sealed profile's read meets another workstation's save.
@@ -112,6 +115,9 @@ private:
     std::optional<Attempt> attemptOffThread(const Step& step, bool lastAttempt);
     // False when the user stopped waiting for it.
     bool runOffThread(std::function<void()> work);
+    // A step of the profile manager's, run so; false when it failed or the
+    // user stopped waiting.
+    bool runManaged(std::function<bool(ProfileManager&)> step);
     void stuckCallEnded(const Call& call);
     // Said, and true, while an earlier attempt still hangs.
     bool refusedWhileStuck();

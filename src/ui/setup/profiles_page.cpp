@@ -255,7 +255,7 @@ void ProfilesPage::save() {
                           QStringLiteral("Profile"), MsgIcon::Question, MsgButtons::YesNo,
                           2) != MsgAnswer::Yes)
         return;
-    if (m_s.profiles.CreateProfile(m_entry->text(), sealed)) m_entry->clear();
+    if (m_s.runner.createProfile(m_entry->text(), sealed)) m_entry->clear();
     fillList();
     showEntry(false);
     emit toolsChanged({true, true, false, false});
@@ -269,7 +269,7 @@ void ProfilesPage::cancel() {
 }
 
 void ProfilesPage::remove() {
-    m_s.profiles.DeleteProfile(chosenName(m_profiles));
+    m_s.runner.deleteProfile(chosenName(m_profiles));
     fillList();
 }
 
