@@ -22,6 +22,12 @@ struct Workstation : StoreFixture {
         settings.createMissingKeys(folder.isEmpty() ? dir.path() : folder);
         store.setDatabaseFolder(folder.isEmpty() ? dir.path() : folder);
     }
+    // A new sealed profile "Vault", opened with its first login.
+    bool createLoggedIn() {
+        return manager.CreateProfile(QStringLiteral("Vault"), true) &&
+               waiting.open(manager, QStringLiteral("Vault")) &&
+               store.logIn({}, QStringLiteral("QUILT"), {});
+    }
     PasswordRecord record(const char* description) {
         PasswordRecord r;
         r[PasswordRecord::Description] = QString::fromUtf8(description);
@@ -36,13 +42,9 @@ struct Workstation : StoreFixture {
 // password, or one in the other format. Neither is taken in; both are named.
 TEST(SealedStore, PlantedCopiesAreLeftNamed) {
     Workstation w;
-    ASSERT_TRUE(w.manager.CreateProfile(QStringLiteral("Vault"), true));
-    ASSERT_TRUE(w.waiting.open(w.manager, QStringLiteral("Vault")));
-    ASSERT_TRUE(w.store.logIn({}, QStringLiteral("QUILT"), {}));
+    ASSERT_TRUE(w.createLoggedIn());
     Workstation evil;
-    ASSERT_TRUE(evil.manager.CreateProfile(QStringLiteral("Vault"), true));
-    ASSERT_TRUE(evil.waiting.open(evil.manager, QStringLiteral("Vault")));
-    ASSERT_TRUE(evil.store.logIn({}, QStringLiteral("QUILT"), {}));
+    ASSERT_TRUE(evil.createLoggedIn());
     evil.profile.Records.add(evil.record("Bank").toLine());
     evil.waiting.save();
     ASSERT_TRUE(evil.profile.ProfileSaved);
@@ -115,9 +117,7 @@ TEST(SealedStore, CreatedListedOpenedOnlyByItsLoginAndSavedSealed) {
 // and the version kept to merge with; reading again gives the header only.
 TEST(SealedStore, ALockForgetsTheKeysAndEverythingOpened) {
     Workstation w;
-    ASSERT_TRUE(w.manager.CreateProfile(QStringLiteral("Vault"), true));
-    ASSERT_TRUE(w.waiting.open(w.manager, QStringLiteral("Vault")));
-    ASSERT_TRUE(w.store.logIn({}, QStringLiteral("QUILT"), {}));
+    ASSERT_TRUE(w.createLoggedIn());
     w.profile.Records.add(w.record("Kept secret").toLine());
     w.waiting.save();
     ASSERT_TRUE(w.profile.ProfileSaved);
@@ -352,9 +352,7 @@ namespace {
 // back) is told, with both stamps; a newer one and a first look are not.
 TEST(SealedStore, AnOlderFilePutBackIsNoticed) {
     Workstation w;
-    ASSERT_TRUE(w.manager.CreateProfile(QStringLiteral("Vault"), true));
-    ASSERT_TRUE(w.waiting.open(w.manager, QStringLiteral("Vault")));
-    ASSERT_TRUE(w.store.logIn({}, QStringLiteral("QUILT"), {}));
+    ASSERT_TRUE(w.createLoggedIn());
     const QByteArray old = readFile(w.path(QStringLiteral("Vault.sealed")));
     w.profile.Records.add(w.record("since").toLine());
     ASSERT_EQ(w.waiting.save(), SaveOutcome::Saved);
