@@ -1,5 +1,7 @@
 #include "vault_fixture.h"
 
+#include "ui/vault/bottom_note.h"
+
 #include <QScrollBar>
 
 #include <QSettings>
@@ -198,6 +200,33 @@ TEST(VaultWindow, MouseOverTheBackgroundRefreshesButtonsAndCountsAsActivity) {
     QTest::mouseMove(&w, QPoint(20, 300));
     EXPECT_FALSE(f.button(CommandBars::Login)->isHighlighted());
     EXPECT_EQ(f.session.lastActivity, f.clock.time);
+}
+
+// The bottom line shows a note whole where it fits; a longer one cut with
+// "…", and whole as its tool tip and to a screen reader.
+TEST(VaultWindow, TheBottomLineNeverHidesANote) {
+    VaultFixture f({QStringLiteral("Work")});
+    f.loginWork();
+    auto* note = qobject_cast<BottomNote*>(f.loggedInNote());
+    ASSERT_NE(note, nullptr);
+    for (const QPushButton* b : f.window->findChildren<QPushButton*>())
+        if (b->isVisible())
+            EXPECT_FALSE(note->geometry().intersects(b->geometry())) << b->text().toStdString();
+    for (const QString& text : {QStringLiteral("You are logged into Work profile!"),
+                                QStringLiteral("The shared folder answers again")}) {
+        note->setNote(text);
+        EXPECT_FALSE(note->isCut()) << text.toStdString();
+        EXPECT_TRUE(note->toolTip().isEmpty());
+        EXPECT_EQ(note->accessibleDescription(), text);
+    }
+    const QString intake = QStringLiteral(
+        "Took in 3 copies left by a sync tool: 5 records added, 1 removed, no conflicts");
+    note->setNote(intake);
+    EXPECT_TRUE(note->isCut());
+    EXPECT_EQ(note->text(), intake);
+    EXPECT_EQ(note->toolTip(), intake);
+    EXPECT_EQ(note->accessibleDescription(), intake);
+    EXPECT_FALSE(note->grab().isNull());
 }
 
 } // namespace

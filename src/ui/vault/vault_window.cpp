@@ -16,6 +16,7 @@
 #include "ui/desktop/picture_read_ahead.h"
 #include "ui/popup/record_popup.h"
 #include "ui/setup/setup_window.h"
+#include "ui/vault/bottom_note.h"
 #include "ui/vault/kept_change_question.h"
 #include "ui/vault/lock_controller.h"
 #include "ui/vault/login_panel.h"
@@ -150,7 +151,8 @@ void VaultWindow::buildFrameControls() {
                               QStringLiteral("Open the record list"));
     connect(m_listButton, &QPushButton::clicked, this, &VaultWindow::openRecordsWindow);
 
-    m_loggedInNote = new QLabel(this);
+    m_loggedInNote = new BottomNote(this);
+    // The frame's bottom strip, up to the list's view switches.
     m_loggedInNote->setGeometry(48, 420, 188, 18);
     m_loggedInNote->setStyleSheet(QStringLiteral("color: #e3eaf7; font-size: 11px;"));
     m_loggedInNote->setObjectName(QStringLiteral("loggedInNote"));
@@ -326,7 +328,7 @@ void VaultWindow::onLoginRequested() {
 }
 
 void VaultWindow::showLoggedInNote() {
-    m_loggedInNote->setText(QStringLiteral("You are logged into ") + m_login->profileName() +
+    m_loggedInNote->setNote(QStringLiteral("You are logged into ") + m_login->profileName() +
                             QStringLiteral(" profile!"));
 }
 
@@ -401,7 +403,7 @@ void VaultWindow::openRecordsWindow() {
 }
 
 void VaultWindow::showNote(const QString& text) {
-    m_loggedInNote->setText(text);
+    m_loggedInNote->setNote(text);
     QTimer::singleShot(5000, this, [this, text] {
         if (m_s.session.loginOk && m_loggedInNote->text() == text) showLoggedInNote();
     });
@@ -523,7 +525,7 @@ void VaultWindow::lockNow() {
     m_watch->stop();
     m_s.session.loginOk = false;
     m_s.profile.Security.LoginMode = 0;
-    m_loggedInNote->setText(QString());
+    m_loggedInNote->setNote(QString());
     // A record half made before the lock is gone with the lock, and nothing
     // of the profile stays in memory: the list, the boxes, the keys.
     if (m_record) record()->forget();

@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 class QTimer;
@@ -21,6 +20,7 @@ class RecordsWindow;
 class ProfileWatch;
 
 enum class SaveOutcome;
+class BottomNote;
 class ImageButton;
 class LockController;
 class LoginPanel;
@@ -168,7 +168,7 @@ private:
     QPushButton* m_groupingButton; // A-Z
     QPushButton* m_listButton;     // the records window
     RecordsWindow* m_recordsWindow = nullptr;
-    QLabel* m_loggedInNote;
+    BottomNote* m_loggedInNote;
     ImageButton* m_lockButton;
     ImageButton* m_hideButton;
     ImageButton* m_closeButton;
