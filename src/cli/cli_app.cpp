@@ -7,6 +7,7 @@
 #include "cli/json_dump.h"
 #include "crypto/text_cipher.h"
 #include "shell/clock.h"
+#include "store/one_time_code.h"
 #include "shell/error_log.h"
 #include "shell/folder_access.h"
 #include "shell/message_service.h"
@@ -129,10 +130,11 @@ const CommandHelp CommandHelps[] = {
                "the records in which every word turns up (description,\nuser code, web site, "
                "e-mail, notes or category; never the password), letter\ncase and accents aside: "
                "description, user code and web site, tab-separated.\n"},
-    {"show", "Usage: tavrino-cli show NAME DESCRIPTION [--password] [--database DIR]\nAfter the "
-             "login, prints the fields of the record with that description\n(letter case aside), "
-             "the password left out; with --password, the password\nalone, for a pipe. Several "
-             "records of that description: each is shown.\n"},
+    {"show", "Usage: tavrino-cli show NAME DESCRIPTION [--password | --totp] [--database DIR]\n"
+             "After the login, prints the fields of the record with that description\n(letter case "
+             "aside), the password left out; with --password, the password\nalone, for a pipe; with "
+             "--totp, the one-time code its Notes' otpauth://\nline gives now. Several records of "
+             "that description: each is shown.\n"},
     {"add", "Usage: tavrino-cli add NAME DESCRIPTION USERCODE [--category C] [--url U]\n"
             "       [--email E] [--notes N] [--expiry DATE] [--database DIR]\nAfter the login, "
             "reads the password from standard input (the next line)\nand adds the record. A "
@@ -591,7 +593,8 @@ int searchRecords(Context& c, const QString& name, const QString& query) {
     return 0;
 }
 
-int showRecord(Context& c, const QString& name, const QString& description, bool password) {
+int showRecord(Context& c, const QString& name, const QString& description, bool password,
+               bool totp) {
     c.open(name);
     c.login();
     const QList<qsizetype> found = recordsNamed(c.profile, description);
@@ -599,6 +602,14 @@ int showRecord(Context& c, const QString& name, const QString& description, bool
         throw Failure(QStringLiteral("profile '%1' has no record '%2'").arg(name, description));
     for (qsizetype at : found) {
         const PasswordRecord r = PasswordRecord::fromLine(c.profile.Records.item(at));
+        if (totp) {
+            const std::optional<OneTimeCode> code = OneTimeCode::inNotes(r[PasswordRecord::Notes]);
+            if (!code)
+                throw Failure(QStringLiteral("record '%1' has no otpauth://totp/ line in its Notes")
+                                  .arg(description));
+            c.out << code->codeAt(c.clock.now().toSecsSinceEpoch()) << '\n';
+            continue;
+        }
         if (password) {
             c.out << r[PasswordRecord::Password] << '\n';
             continue;
@@ -742,7 +753,7 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
     static const QStringList flags{QStringLiteral("help"),     QStringLiteral("csv"),
                                    QStringLiteral("sealed"),   QStringLiteral("version"),
                                    QStringLiteral("password"), QStringLiteral("spreadsheet"),
-                                   QStringLiteral("keep")};
+                                   QStringLiteral("keep"),     QStringLiteral("totp")};
     QCommandLineParser parser;
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
@@ -793,7 +804,7 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
         {QStringLiteral("create"), {QStringLiteral("sealed")}},
         {QStringLiteral("merge"), {QStringLiteral("keep")}},
         {QStringLiteral("generate"), {QStringLiteral("length"), QStringLiteral("words")}},
-        {QStringLiteral("show"), {QStringLiteral("password")}},
+        {QStringLiteral("show"), {QStringLiteral("password"), QStringLiteral("totp")}},
         {QStringLiteral("add"),
          {QStringLiteral("category"), QStringLiteral("url"), QStringLiteral("email"),
           QStringLiteral("notes"), QStringLiteral("expiry")}},
@@ -834,7 +845,9 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
             return mergeCopy(c, args[1], args[2], set.contains(QStringLiteral("keep")));
         if (command == u"fix-access") return fixAccess(c);
         if (command == u"search") return searchRecords(c, args[1], args.mid(2).join(QLatin1Char(' ')));
-        if (command == u"show") return showRecord(c, args[1], args[2], set.contains(QStringLiteral("password")));
+        if (command == u"show")
+            return showRecord(c, args[1], args[2], set.contains(QStringLiteral("password")),
+                              set.contains(QStringLiteral("totp")));
         if (command == u"add") return addRecord(c, args[1], args[2], args[3], options);
         if (command == u"edit")
             return editRecord(c, args[1], args[2], options, set.contains(QStringLiteral("password")));

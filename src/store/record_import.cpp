@@ -3,6 +3,7 @@
 #include "store/profile_format.h"
 
 #include "store/csv.h"
+#include "store/one_time_code.h"
 #include "store/date_text.h"
 
 #include <QHash>
@@ -182,6 +183,14 @@ RecordImport RecordImport::read(QByteArray file, const QDate& today, const Taker
     if (import.source.isEmpty()) import.source = QStringLiteral("CSV");
 
     const qsizetype typeColumn = header.indexOf(QStringLiteral("type")); // Bitwarden
+    // One-time code secrets (KeePassXC, Bitwarden, 1Password) and custom
+    // fields (Bitwarden) have no field of their own: they go into Notes.
+    qsizetype codeColumn = -1;
+    for (const QString& name :
+         {QStringLiteral("totp"), QStringLiteral("login_totp"), QStringLiteral("otpauth")})
+        if (codeColumn < 0) codeColumn = header.indexOf(name);
+    const qsizetype fieldsColumn =
+        import.source == u"Bitwarden" ? header.indexOf(QStringLiteral("fields")) : -1;
     for (qsizetype i = 1; reader.next(row); ++i) {
         if (row.size() == 1 && row[0].trimmed().isEmpty()) continue; // a blank line
         PasswordRecord r;
@@ -195,6 +204,29 @@ RecordImport RecordImport::read(QByteArray file, const QDate& today, const Taker
         const QString name = r[PasswordRecord::Description].isEmpty()
                                  ? QStringLiteral("row %1").arg(i)
                                  : QStringLiteral("row %1 (%2)").arg(i).arg(r[PasswordRecord::Description]);
+        QStringList extra;
+        if (const QString secret = row.value(codeColumn).trimmed(); !secret.isEmpty()) {
+            const QString line =
+                OneTimeCode::notesLine(secret, r[PasswordRecord::Description].isEmpty()
+                                                   ? r[PasswordRecord::UserCode]
+                                                   : r[PasswordRecord::Description]);
+            if (line.isEmpty()) {
+                extra << QStringLiteral("One-time code: ") + secret;
+                import.notes << QStringLiteral("%1: its one-time code secret is in a form Tavrino "
+                                               "can not read; kept in Notes as it was")
+                                    .arg(name);
+            } else {
+                extra << line;
+                ++import.codesKept;
+            }
+        }
+        if (const QString fields = row.value(fieldsColumn).trimmed(); !fields.isEmpty())
+            extra << fields;
+        if (!extra.isEmpty()) {
+            QString& notes = r[PasswordRecord::Notes];
+            if (!notes.isEmpty()) notes += QStringLiteral("\r\n");
+            notes += windowsLineBreaks(extra.join(QLatin1Char('\n')));
+        }
         if (typeColumn >= 0 && row.value(typeColumn) != u"login" && !row.value(typeColumn).isEmpty() &&
             r[PasswordRecord::Password].isEmpty() && r[PasswordRecord::UserCode].isEmpty())
             import.notes << QStringLiteral("%1: a %2, not a login; taken with its notes")
@@ -282,6 +314,10 @@ QString importReport(const RecordImport& import, const ImportOutcome& outcome) {
     report += QLatin1Char('.');
     if (!outcome.newCategories.isEmpty())
         report += QStringLiteral("\nNew categories: %1.").arg(outcome.newCategories.join(QStringLiteral(", ")));
+    if (import.codesKept > 0)
+        report += QStringLiteral("\nOne-time code secrets: %1, each in its record's Notes as an "
+                                 "otpauth:// line.")
+                      .arg(import.codesKept);
     for (const QString& note : import.notes)
         report += QLatin1Char('\n') + note;
     return report;

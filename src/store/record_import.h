@@ -23,6 +23,7 @@ struct RecordImport {
     QList<PasswordRecord> records; // those that can be stored
     QStringList notes;             // "row 3 (Shop): ..." for each change or skip
     int skipped = 0;
+    int codesKept = 0;             // one-time code secrets put into Notes
 
     // today: the date relative dates and two-digit years are read against.
     static RecordImport read(QByteArray file, const QDate& today);

@@ -1,4 +1,5 @@
 // The tool as a separate process, the way scripts and other workstations use it.
+#include "store/one_time_code.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,26 @@ TEST_F(Cli, RecordCommandsAndALoginChange) {
                                 QStringLiteral("--expiry=soon"), database},
                                "QUILT\n");
     EXPECT_EQ(badDate.status, 1);
+    // A one-time code from the otpauth:// line in the record's notes.
+    EXPECT_EQ(cli({QStringLiteral("show"), QStringLiteral("Home"), QStringLiteral("Chess club"),
+                   QStringLiteral("--totp"), database},
+                  "QUILT\n")
+                  .status,
+              1) << "no code in its notes yet";
+    const QString uri =
+        QStringLiteral("otpauth://totp/Chess?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&digits=8");
+    run({QStringLiteral("edit"), QStringLiteral("Home"), QStringLiteral("Chess club"),
+         QStringLiteral("--notes=") + uri},
+        "QUILT\n");
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const QString code = run({QStringLiteral("show"), QStringLiteral("Home"), QStringLiteral("Chess club"),
+                              QStringLiteral("--totp")},
+                             "QUILT\n");
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const auto expected = tavrino::OneTimeCode::fromUri(uri);
+    EXPECT_TRUE(code == expected->codeAt(before) + QLatin1Char('\n') ||
+                code == expected->codeAt(after) + QLatin1Char('\n'))
+        << code.toStdString();
 
     run({QStringLiteral("passwd"), QStringLiteral("Home")}, "QUILT\nN3w login\nN3w login\n");
     EXPECT_EQ(cli({QStringLiteral("dump"), QStringLiteral("Home"), database}, "QUILT\n").status, 1);

@@ -85,6 +85,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "1Password",
                  {{"finance", "Bank", "dave", "d@ve", "", "", "https://bank.example.com", ""}},
                  {}},
+        // One-time code secrets and custom fields have no field of their
+        // own: they go into Notes, never dropped.
+        PeerCase{"keepassxc with a one-time code",
+                 "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+                 "\"Last Modified\",\"Created\"\n"
+                 "\"Root/Work\",\"Mail\",\"me\",\"pw\",\"\",\"a note\","
+                 "\"otpauth://totp/Mail:me?secret=JBSWY3DPEHPK3PXP&issuer=Mail\",\"0\",\"\",\"\"\n",
+                 "KeePassXC",
+                 {{"Work", "Mail", "me", "pw",
+                   "a note\r\notpauth://totp/Mail:me?secret=JBSWY3DPEHPK3PXP&issuer=Mail", "", "", ""}},
+                 {}},
+        PeerCase{"bitwarden with secrets and fields",
+                 "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
+                 "login_totp\n"
+                 ",,login,Webmail,,\"PIN: 1234\nRecovery: abc\",0,,alice,pw,jbsw y3dp ehpk 3pxp\n"
+                 ",,login,Game,,,0,,bob,pw,steam://ABCDE\n",
+                 "Bitwarden",
+                 {{"", "Webmail", "alice", "pw",
+                   "otpauth://totp/Webmail?secret=JBSWY3DPEHPK3PXP\r\nPIN: 1234\r\nRecovery: abc", "", "",
+                   ""},
+                  {"", "Game", "bob", "pw", "One-time code: steam://ABCDE", "", "", ""}},
+                 {"row 2 (Game): its one-time code secret is in a form Tavrino can not read; kept in "
+                  "Notes as it was"}},
+        PeerCase{"1password with a one-time code",
+                 "Title,Url,Username,Password,OTPAuth,Favorite,Archived,Tags,Notes\n"
+                 "Bank,,dave,d@ve,otpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQ&digits=8,false,false,,\n",
+                 "1Password",
+                 {{"", "Bank", "dave", "d@ve", "otpauth://totp/Bank?secret=GEZDGNBVGY3TQOJQ&digits=8", "",
+                   "", ""}},
+                 {}},
         PeerCase{"tavrino with semicolons",
                  "Category;Description;UserCode;Password;Notes;ExpiryDate;WebSite;Email\n"
                  "Web;Semi;me;pw;;31/12/2027;;\n"
