@@ -71,10 +71,8 @@ QString caption(Field field) {
 // 1Password the tags ("work,mail"): the group below the root, the first tag.
 QString categoryOf(const QString& source, const QString& text) {
     QString c = text.trimmed();
-    if (source == u"KeePassXC") {
-        if (c.startsWith(QStringLiteral("Root/"))) c = c.mid(5);
-        if (c == u"Root") c.clear();
-    }
+    // Whatever the root is named ("Root", "Passwords", the database's name).
+    if (source == u"KeePassXC") c = c.section(QLatin1Char('/'), 1);
     if (source == u"1Password") c = c.section(QLatin1Char(','), 0, 0).trimmed();
     return c;
 }

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"keepassxc with a one-time code",
                  "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
                  "\"Last Modified\",\"Created\"\n"
-                 "\"Root/Work\",\"Mail\",\"me\",\"pw\",\"\",\"a note\","
+                 "\"Passwords/Work\",\"Mail\",\"me\",\"pw\",\"\",\"a note\","
                  "\"otpauth://totp/Mail:me?secret=JBSWY3DPEHPK3PXP&issuer=Mail\",\"0\",\"\",\"\"\n",
                  "KeePassXC",
                  {{"Work", "Mail", "me", "pw",
