@@ -118,6 +118,33 @@ TEST(RecordPopup, CopiesExactlyTheTextAndNothingWhenEmpty) {
     EXPECT_TRUE(popup.showsCopiedCursor());
 }
 
+// A record whose notes hold an otpauth:// line shows its one-time code and
+// the seconds it has left, anew every second; a click copies the code.
+TEST(RecordPopup, ShowsAndCopiesTheOneTimeCode) {
+    RecordingAddresses addresses;
+    RecordPopup popup(addresses);
+    qint64 now = 59;
+    popup.now = [&now] { return now; };
+    popup.showRecord(fields("4|Bank|Main|alice|pw|a note\r\notpauth://totp/Bank?secret="
+                            "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&digits=8|||"));
+    auto* code = popup.findChild<LinkLabel*>(QStringLiteral("codeLink"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_EQ(code->text(), QStringLiteral("Code 94287082 · 1s"));
+    EXPECT_EQ(code->accessibleName(), QStringLiteral("One-time code 94287082"));
+    EXPECT_LE(code->fontMetrics().horizontalAdvance(QStringLiteral("Code 94287082 · 30s")),
+              code->width())
+        << "the longest code and seconds fit beside the caption";
+    QTest::mouseClick(code, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("94287082"));
+    now = 1111111109;
+    QTest::qWait(1100);
+    EXPECT_EQ(code->text(), QStringLiteral("Code 07081804 · 1s")) << "a second later, anew";
+
+    popup.showRecord(fields("4|Bank|Other|bob|pw|no code here|||"));
+    EXPECT_FALSE(code->isVisible());
+}
+
 TEST(RecordPopup, OpensTheStoredAddressesAsTheyStand) {
     RecordingAddresses addresses;
     RecordPopup popup(addresses);

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace tavrino {
 
@@ -140,6 +141,23 @@ RecordPopup::RecordPopup(AddressService& addresses, SecretClipboard* clipboard, 
         m_clipboardNote->setText(QStringLiteral("Clears in %1 s").arg(seconds));
         m_clipboardNote->setVisible(seconds > 0);
     });
+    // Beside the password's caption, where the row has room.
+    m_codeLink = whiteLabel<LinkLabel>(QString(), this, {72, 50, 110, 14});
+    m_codeLink->setObjectName(QStringLiteral("codeLink"));
+    QFont codeFont = m_codeLink->font();
+    codeFont.setPointSizeF(codeFont.pointSizeF() * 0.85);
+    m_codeLink->setFont(codeFont);
+    m_codeLink->setAccessibleDescription(QStringLiteral("Click to copy the one-time code"));
+    m_codeLink->setToolTip(m_codeLink->accessibleDescription());
+    m_codeLink->hide();
+    m_codeTimer = new QTimer(this);
+    m_codeTimer->setInterval(1000);
+    connect(m_codeTimer, &QTimer::timeout, this, &RecordPopup::showCode);
+    connect(m_codeLink, &LinkLabel::clicked, this, [this] {
+        if (!m_code) return;
+        m_clipboard->copy(m_code->codeAt(now()));
+        setCursor(QCursor(asset("copied-cursor.png"), 15, 14));
+    });
     connect(m_copyUserCodeButton, &ImageButton::clicked, this, [this] { copy(m_userCode); });
     connect(m_copyPasswordButton, &ImageButton::clicked, this, [this] { copy(m_password); });
     connect(m_closeButton, &ImageButton::clicked, this, [this] { closePopup(); });
@@ -157,6 +175,12 @@ void RecordPopup::showRecord(const QStringList& fields) {
     m_expiryDate->setText(fields.value(6));
     m_webLink->setText(fields.value(7));
     m_emailLink->setText(fields.value(8));
+    m_code = OneTimeCode::inNotes(fields.value(5));
+    showCode();
+    if (m_code)
+        m_codeTimer->start();
+    else
+        m_codeTimer->stop();
     // Announced with the address it opens.
     m_webLink->setAccessibleName(QStringLiteral("Web Site ") + fields.value(7));
     m_emailLink->setAccessibleName(QStringLiteral("Email Address ") + fields.value(8));
@@ -168,6 +192,15 @@ void RecordPopup::showRecord(const QStringList& fields) {
     // Keyboard users carry on here: Tab through the copies and links, Escape closes.
     activateWindow();
     m_copyUserCodeButton->setFocus();
+}
+
+void RecordPopup::showCode() {
+    m_codeLink->setVisible(m_code.has_value());
+    if (!m_code) return;
+    const qint64 at = now();
+    const QString code = m_code->codeAt(at);
+    m_codeLink->setText(QStringLiteral("Code %1 · %2s").arg(code).arg(m_code->secondsLeft(at)));
+    m_codeLink->setAccessibleName(QStringLiteral("One-time code ") + code);
 }
 
 void RecordPopup::keyPressEvent(QKeyEvent* event) {
@@ -191,6 +224,8 @@ void RecordPopup::closeEvent(QCloseEvent* event) {
         clipboard->text(QClipboard::Selection) == m_password->text())
         clipboard->clear(QClipboard::Selection);
     m_reveal->setChecked(false);
+    m_codeTimer->stop();
+    m_code.reset();
     for (QLineEdit* box : {m_userCode, m_password, m_expiryDate})
         box->clear();
     m_webLink->setText(QString());

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "store/one_time_code.h"
 #include "ui/desktop/window_shape.h"
 
+#include <QDateTime>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QAction;
 class QLineEdit;
+class QTimer;
 
 namespace tavrino {
 
@@ -42,6 +46,8 @@ public:
     void openEmailAddress(const QString& address);
 
     std::function<void()> startCloseTimer;
+    // The time one-time codes are made for (seconds since 1970); tests set it.
+    std::function<qint64()> now = [] { return QDateTime::currentSecsSinceEpoch(); };
 
     static const QColor LinkNormal;
     static const QColor LinkHover;
@@ -62,6 +68,7 @@ protected:
 
 private:
     void copy(QLineEdit* source);
+    void showCode();
     void setLinkColor(QWidget* label, const QColor& color);
     void resetFaces();
 
@@ -77,6 +84,11 @@ private:
     AddressService& m_addresses;
     QPointer<SecretClipboard> m_clipboard; // the vault's may go first at exit
     QLabel* m_clipboardNote;
+    // The record's one-time code, shown while the popup is, every second
+    // anew; a click copies it.
+    LinkLabel* m_codeLink;
+    QTimer* m_codeTimer;
+    std::optional<OneTimeCode> m_code;
     QPixmap m_picture;
     WindowShape m_shape;
 };
