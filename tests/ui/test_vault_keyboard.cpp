@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTableView>
 #include <QListWidget>
 
@@ -187,16 +188,66 @@ TEST(Keyboard, TheRecordsWindowListsSearchesAndOpens) {
     EXPECT_EQ(rows->rowCount(), 5);
     EXPECT_EQ(named<QLabel>(list, QStringLiteral("Records shown"))->text(),
               QStringLiteral("5 of 12 records found"));
-    press(Qt::Key_Down);
-    EXPECT_EQ(rows->index(list->table()->currentIndex().row(), 0).data().toString(), QStringLiteral("Mailbox"));
+    press(Qt::Key_Down); // the second found, by description
+    EXPECT_EQ(rows->index(list->table()->currentIndex().row(), 0).data().toString(),
+              QStringLiteral("Main checking"));
     press(Qt::Key_Return);
     EXPECT_EQ(w.view(), VaultView::Record);
-    EXPECT_EQ(f.box("Description")->text(), QStringLiteral("Mailbox"));
+    EXPECT_EQ(f.box("Description")->text(), QStringLiteral("Main checking"));
 
     QTest::mouseClick(f.image("Lock Tavrino"), Qt::LeftButton);
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(rows->rowCount(), 0);
     EXPECT_TRUE(list->searchBox()->text().isEmpty());
+}
+
+// The records window lists by description, letter case aside, as the tree
+// does; a click on a header sorts by that column, kept across a refresh;
+// Ctrl+C and Ctrl+B copy the chosen record's password and user code.
+TEST(Keyboard, TheRecordsWindowSortsAndCopies) {
+    VaultFixture f({QStringLiteral("Work")});
+    VaultWindow& w = f.loginWork();
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    RecordsWindow* list = w.recordsWindow();
+    ASSERT_TRUE(list->isVisible());
+    QAbstractItemModel* rows = list->table()->model();
+    auto column = [&](int c) {
+        QStringList texts;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            texts << rows->index(r, c).data().toString();
+        return texts;
+    };
+    auto sorted = [](QStringList texts) {
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        return texts;
+    };
+    EXPECT_EQ(column(0), sorted(column(0)));
+    EXPECT_EQ(column(0).size(), 12);
+
+    QHeaderView* header = list->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+    EXPECT_EQ(column(3), sorted(column(3))) << "by web site";
+    list->refresh();
+    EXPECT_EQ(column(3), sorted(column(3))) << "kept across a refresh";
+
+    list->table()->setFocus();
+    list->table()->selectRow(0);
+    const QString description = rows->index(0, 0).data().toString();
+    QString password;
+    QString userCode;
+    for (const QString& line : f.profile.Records.lines()) {
+        const PasswordRecord r = PasswordRecord::fromLine(line);
+        if (r[PasswordRecord::Description] == description) {
+            password = r[PasswordRecord::Password];
+            userCode = r[PasswordRecord::UserCode];
+        }
+    }
+    QTest::keyClick(list->table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), password);
+    QTest::keyClick(list->table(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), userCode);
 }
 
 TEST(Keyboard, TabReachesEveryShownCommandAndSpacePressesIt) {

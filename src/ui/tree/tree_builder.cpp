@@ -87,27 +87,6 @@ struct Fields {
     }
 };
 
-// The order of QString::compare without regard to case, with a quick path
-// for plain ASCII, which most texts are.
-bool lessIgnoringCase(const QString& a, const QString& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = p[i];
-        char16_t y = q[i];
-        if (x == y) continue;
-        if (x < 128 && y < 128) {
-            if (x >= u'A' && x <= u'Z') x += 32;
-            if (y >= u'A' && y <= u'Z') y += 32;
-            if (x != y) return x < y;
-            continue;
-        }
-        return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive) < 0;
-    }
-    return a.size() < b.size();
-}
-
 // Appends the text in lower case when it is plain ASCII; false (and nothing
 // appended) when it is not.
 bool appendAsciiLowered(QByteArray& out, const QString& text) {
@@ -137,6 +116,28 @@ QStringView letterGroup(QStringView description) {
 }
 
 } // namespace
+
+// QString::compare without regard to case, with a quick path for plain
+// ASCII, which most texts are.
+bool lessIgnoringCase(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = p[i];
+        char16_t y = q[i];
+        if (x == y) continue;
+        if (x < 128 && y < 128) {
+            if (x >= u'A' && x <= u'Z') x += 32;
+            if (y >= u'A' && y <= u'Z') y += 32;
+            if (x != y) return x < y;
+            continue;
+        }
+        return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive) < 0;
+    }
+    return a.size() < b.size();
+}
+
 
 RecordTree buildRecordTree(const QStringList& recordLines, const QStringList& categoryNames,
                            bool showByCategory, const QDate& today, const QString& selectionKey) {

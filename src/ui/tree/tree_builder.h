@@ -42,6 +42,9 @@ RecordTree buildRecordTree(const QStringList& recordLines, const QStringList& ca
                            bool showByCategory, const QDate& today, const QString& selectionKey);
 
 // "C" + position, and back (0 when the key is no record key).
+// The order the tree lists records in: by text, letter case aside.
+bool lessIgnoringCase(const QString& a, const QString& b);
+
 QString recordKey(qsizetype position);
 qsizetype recordPosition(const QString& key);
 

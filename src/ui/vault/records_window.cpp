@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -20,6 +21,17 @@ const std::array<PasswordRecord::Field, 6> Columns{
     PasswordRecord::WebSite,     PasswordRecord::Email,    PasswordRecord::ExpiryDate};
 const char* const Captions[] = {"Description", "User/Account Code", "Category",
                                 "Web Site",    "Email",             "Expiry Date"};
+class MiddleElided : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
 } // namespace
 
 RecordTableModel::RecordTableModel(const Profile& profile, QObject* parent)
@@ -39,7 +51,43 @@ void RecordTableModel::show(const QString& query) {
         for (const SearchHit& hit : hits)
             m_positions << hit.position;
     }
+    applySort();
     endResetModel();
+}
+
+void RecordTableModel::applySort() {
+    if (m_sortColumn < 0 || m_sortColumn >= static_cast<int>(Columns.size())) return;
+    const PasswordRecord::Field field = Columns[static_cast<std::size_t>(m_sortColumn)];
+    // Each record's text parsed once, not at every comparison.
+    QHash<qsizetype, QString> text;
+    text.reserve(m_positions.size());
+    for (qsizetype position : std::as_const(m_positions))
+        text.insert(position, PasswordRecord::fromLine(m_profile.Records.item(position))[field]);
+    const bool up = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_positions.begin(), m_positions.end(), [&](qsizetype a, qsizetype b) {
+        return up ? lessIgnoringCase(text.value(a), text.value(b))
+                  : lessIgnoringCase(text.value(b), text.value(a));
+    });
+}
+
+void RecordTableModel::sort(int column, Qt::SortOrder order) {
+    m_sortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The chosen row stays with its record.
+    const QModelIndexList before = persistentIndexList();
+    QList<qsizetype> positions;
+    for (const QModelIndex& index : before)
+        positions << m_positions.value(index.row());
+    applySort();
+    QHash<qsizetype, int> rowOf;
+    for (int row = 0; row < m_positions.size(); ++row)
+        rowOf.insert(m_positions.at(row), row);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(rowOf.value(positions.at(i), -1), before.at(i).column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void RecordTableModel::clear() {
@@ -103,6 +151,10 @@ RecordsWindow::RecordsWindow(const Profile& profile, QWidget* parent)
     m_table->setColumnWidth(0, 200);
     m_table->setColumnWidth(1, 160);
     m_table->setColumnWidth(3, 180);
+    // A web address is told by both ends: its host and its page.
+    m_table->setItemDelegateForColumn(3, new MiddleElided(m_table));
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
     m_table->installEventFilter(this);
     layout->addWidget(m_table, 1);
     m_count = new QLabel(this);
@@ -160,6 +212,14 @@ bool RecordsWindow::eventFilter(QObject* watched, QEvent* event) {
             m_search->clear();
         else
             close();
+        return true;
+    }
+    if (key->modifiers() == Qt::ControlModifier &&
+        (key->key() == Qt::Key_C || key->key() == Qt::Key_B) && watched == m_table) {
+        const QString chosen = chosenKey();
+        if (!chosen.isEmpty())
+            emit copyRequested(chosen, key->key() == Qt::Key_C ? PasswordRecord::Password
+                                                                : PasswordRecord::UserCode);
         return true;
     }
     if (alt && key->key() == Qt::Key_P) {

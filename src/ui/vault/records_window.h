@@ -21,8 +21,10 @@ class RecordTableModel : public QAbstractTableModel {
 public:
     explicit RecordTableModel(const Profile& profile, QObject* parent = nullptr);
 
-    // Every record (empty query) or those found; rows follow the profile.
+    // Every record (empty query) or those found, in the order last sorted
+    // by (the description's, letter case aside, to begin with).
     void show(const QString& query);
+    void sort(int column, Qt::SortOrder order) override;
     // Nothing shown (a lock).
     void clear();
     qsizetype positionAt(int row) const { return m_positions.value(row); }
@@ -35,15 +37,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void applySort();
+
     const Profile& m_profile;
     RecordSearch m_search;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<qsizetype> m_positions; // 1-based
     qsizetype m_total = 0;
 };
 
 // A window of its own beside the vault for many records at once: as large
 // as the user makes it, with its own search. Enter or a double click opens
-// the record in the vault, Alt+P its popup; it closes with a lock.
+// the record in the vault, Alt+P its popup, Ctrl+C and Ctrl+B copy its
+// password and user code; a click on a column's header sorts by it; it
+// closes with a lock.
 class RecordsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +67,8 @@ public:
 signals:
     void recordActivated(const QString& key);
     void popupRequested(const QString& key);
+    // Ctrl+C (the password) or Ctrl+B (the user code) on the chosen record.
+    void copyRequested(const QString& key, int field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

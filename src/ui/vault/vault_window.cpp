@@ -209,12 +209,7 @@ void VaultWindow::buildRecordPanels() {
         m_record->showRecord(key);
         onPopupClicked();
     });
-    connect(m_tree, &TreePanel::copyRequested, this, [this](const QString& key, int field) {
-        const qsizetype position = recordPosition(key);
-        if (position < 1 || position > m_s.profile.Records.count()) return;
-        m_clipboard->copy(
-            PasswordRecord::fromLine(m_s.profile.Records.item(position))[PasswordRecord::Field(field)]);
-    });
+    connect(m_tree, &TreePanel::copyRequested, this, &VaultWindow::copyField);
     connect(m_tree, &TreePanel::filled, this, [this] {
         if (m_recordsWindow && m_recordsWindow->isVisible()) m_recordsWindow->refresh();
     });
@@ -327,6 +322,13 @@ void VaultWindow::onLoginRequested() {
     emit loggedIn();
 }
 
+void VaultWindow::copyField(const QString& key, int field) {
+    const qsizetype position = recordPosition(key);
+    if (position < 1 || position > m_s.profile.Records.count()) return;
+    m_clipboard->copy(
+        PasswordRecord::fromLine(m_s.profile.Records.item(position))[PasswordRecord::Field(field)]);
+}
+
 void VaultWindow::showLoggedInNote() {
     m_loggedInNote->setNote(QStringLiteral("You are logged into ") + m_login->profileName() +
                             QStringLiteral(" profile!"));
@@ -376,6 +378,7 @@ RecordsWindow* VaultWindow::recordsWindow() {
             showView(VaultView::Tree);
             return true;
         };
+        connect(m_recordsWindow, &RecordsWindow::copyRequested, this, &VaultWindow::copyField);
         connect(m_recordsWindow, &RecordsWindow::recordActivated, this, [this, leaveRecord](const QString& key) {
             if (!leaveRecord()) return;
             onRecordActivated(key);
