@@ -125,13 +125,47 @@ QString generatorAlphabet(const GeneratorOptions& options) {
     return chosenKinds(options).join(QString());
 }
 
+QStringList passphraseWords() {
+    const QStringList eff = passphraseWords(EffWordList);
+    if (!eff.isEmpty()) return eff;
+    return commonWords(passphraseWords(SystemWordList));
+}
+
+QStringList commonWords(const QStringList& words) {
+    // A dictionary holds every word of the language; a passphrase is read
+    // aloud, typed at work and shown on screen.
+    static const QSet<QString> offensive{
+        QStringLiteral("anal"),    QStringLiteral("anus"),    QStringLiteral("arse"),
+        QStringLiteral("bastard"), QStringLiteral("bitch"),   QStringLiteral("boob"),
+        QStringLiteral("boobs"),   QStringLiteral("butt"),    QStringLiteral("cock"),
+        QStringLiteral("crap"),    QStringLiteral("damn"),    QStringLiteral("dick"),
+        QStringLiteral("dildo"),   QStringLiteral("dyke"),    QStringLiteral("fart"),
+        QStringLiteral("fuck"),    QStringLiteral("fucked"),  QStringLiteral("fucker"),
+        QStringLiteral("fucking"), QStringLiteral("horny"),   QStringLiteral("negro"),
+        QStringLiteral("nigger"),  QStringLiteral("orgasm"),  QStringLiteral("penes"),
+        QStringLiteral("penis"),   QStringLiteral("piss"),    QStringLiteral("porn"),
+        QStringLiteral("prick"),   QStringLiteral("pussy"),   QStringLiteral("rape"),
+        QStringLiteral("raped"),   QStringLiteral("rapist"),  QStringLiteral("scrotum"),
+        QStringLiteral("semen"),   QStringLiteral("sexual"),  QStringLiteral("shit"),
+        QStringLiteral("slut"),    QStringLiteral("sperm"),   QStringLiteral("testes"),
+        QStringLiteral("tits"),    QStringLiteral("turd"),    QStringLiteral("vagina"),
+        QStringLiteral("vulva"),   QStringLiteral("wank"),    QStringLiteral("whore"),
+    };
+    QStringList kept;
+    for (const QString& word : words)
+        if (word.size() >= 4 && word.size() <= 8 && !offensive.contains(word)) kept << word;
+    return kept;
+}
+
 QStringList passphraseWords(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList words;
     QSet<QString> seen;
     while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+        QByteArray line = file.readLine().trimmed();
+        // The EFF list numbers its words by dice throws.
+        if (const qsizetype tab = line.indexOf('\t'); tab >= 0) line = line.mid(tab + 1).trimmed();
         if (line.size() < 3 || line.size() > 9) continue;
         bool plain = true;
         for (char c : line)

@@ -50,10 +50,23 @@ extern const QString GeneratorSymbols;
 // The characters a Characters password is drawn from (empty: no kind chosen).
 QString generatorAlphabet(const GeneratorOptions& options);
 
-// The words a passphrase is drawn from: the system's word list (Debian's
-// wamerican or wbritish: /usr/share/dict/words), only words of 3 to 9
-// lowercase letters, each once. Empty when it is missing.
-QStringList passphraseWords(const QString& path = QStringLiteral("/usr/share/dict/words"));
+// The EFF's long word list as Debian's diceware package installs it: 7776
+// common, inoffensive words, made for passphrases.
+inline const QString EffWordList =
+    QStringLiteral("/usr/lib/python3/dist-packages/diceware/wordlists/wordlist_en_eff.txt");
+// The system's word list (Debian's wamerican or wbritish).
+inline const QString SystemWordList = QStringLiteral("/usr/share/dict/words");
+
+// The words a passphrase is drawn from: the EFF list where it is installed,
+// else the system's word list, whose obscure words (the longest and
+// shortest) and offensive ones are left out. Empty when neither is there.
+QStringList passphraseWords();
+// The words of one list, a word a line or "NNNNN<tab>word" (the EFF's):
+// only words of 3 to 9 lowercase letters, each once. Empty when missing.
+QStringList passphraseWords(const QString& path);
+// What of the system's word list makes a passphrase: words of 4 to 8
+// letters, none of a short list of offensive ones.
+QStringList commonWords(const QStringList& words);
 
 class PasswordGenerator {
 public:

@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         CharactersCase{"all kinds, longest", 64, true, true, true, true, false, 418.5},
         CharactersCase{"no look-alikes", 20, true, true, true, true, true, 125.8}));
 
+// The EFF's list numbers each word by its dice throws; a word with a
+// hyphen is no plain word. The system's list is cut to common lengths and
+// rid of offensive words.
+TEST(PasswordGenerator, WordListsOfEitherKind) {
+    QTemporaryDir dir;
+    const QString eff = dir.filePath(QStringLiteral("eff"));
+    writeFile(eff, "11111\tabacus\n11112\tabdomen\n62211\tt-shirt\n");
+    EXPECT_EQ(passphraseWords(eff), (QStringList{QStringLiteral("abacus"), QStringLiteral("abdomen")}));
+    EXPECT_EQ(commonWords({QStringLiteral("dog"), QStringLiteral("apple"), QStringLiteral("penes"),
+                           QStringLiteral("harmonica"), QStringLiteral("garden")}),
+              (QStringList{QStringLiteral("apple"), QStringLiteral("garden")}));
+}
+
 TEST(PasswordGenerator, PassphrasesAreWordsOfTheListAndSayTheirStrength) {
     QTemporaryDir dir;
     const QString list = dir.filePath(QStringLiteral("words"));
