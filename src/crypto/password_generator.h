@@ -24,14 +24,15 @@ struct GeneratorOptions {
     static constexpr int MinWords = 3;
     static constexpr int MaxWords = 12;
 
-    Kind kind = Kind::Classic;
+    // For a user who never chose: about 130 bits (the classic seven give 41).
+    Kind kind = Kind::Characters;
     int length = 20;
     bool upper = true;
     bool lower = true;
     bool digits = true;
     bool symbols = true;
     bool noLookAlikes = false;
-    int words = 5;
+    int words = 7; // about 90 bits from the EFF's list
     QString separator = QStringLiteral("-");
 
     // One line for the settings file, and back (unknown or out-of-range

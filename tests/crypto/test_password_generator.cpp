@@ -153,9 +153,17 @@ TEST(PasswordGenerator, OptionsSurviveTheSettingsFileAndBadValuesFallBack) {
     EXPECT_EQ(GeneratorOptions::fromText(QString()), GeneratorOptions{});
 }
 
-TEST(PasswordGenerator, TheClassicSevenCarryAbout41Bits) {
+// The classic seven stay a choice; a user who never chose gets at least
+// 80 bits, from characters or from the default number of EFF words.
+TEST(PasswordGenerator, TheClassicSevenCarryAbout41BitsTheDefaultAtLeast80) {
     FixedClock clock;
-    EXPECT_NEAR(PasswordGenerator(clock).strengthBits(GeneratorOptions{}), 41.5, 0.2);
+    GeneratorOptions classic;
+    classic.kind = GeneratorOptions::Kind::Classic;
+    EXPECT_NEAR(PasswordGenerator(clock).strengthBits(classic), 41.5, 0.2);
+    EXPECT_GE(PasswordGenerator(clock).strengthBits(GeneratorOptions{}), 80.0);
+    GeneratorOptions words;
+    words.kind = GeneratorOptions::Kind::Passphrase;
+    EXPECT_GE(words.words * std::log2(7776.0), 80.0);
 }
 
 } // namespace

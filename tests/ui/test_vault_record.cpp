@@ -501,7 +501,7 @@ TEST_P(Generate, AsksBeforeReplacingAPassword) {
     }
     EXPECT_EQ(f.box("Password/PIN")->text() != QString::fromLatin1(c.password), c.replaced);
     if (c.replaced) {
-        EXPECT_EQ(f.box("Password/PIN")->text().size(), 7);
+        EXPECT_EQ(f.box("Password/PIN")->text().size(), GeneratorOptions{}.length);
         EXPECT_EQ(f.box("Confirm Password/PIN")->text(), f.box("Password/PIN")->text());
         EXPECT_TRUE(f.button(CommandBars::Save)->isVisible());
     }
@@ -528,9 +528,9 @@ TEST(GeneratorOptions, ChosenInTheDialogRememberedAndUsedByPwd) {
     FixedClock clock;
     PasswordGenerator generator(clock, {QStringLiteral("alpha"), QStringLiteral("beta")});
     GeneratorDialog dialog(generator, GeneratorOptions{});
-    EXPECT_EQ(named<QLineEdit>(&dialog, QStringLiteral("Generated password"))->text().size(), 7)
-        << "the classic seven first";
-    EXPECT_EQ(named<QLabel>(&dialog, QStringLiteral("Strength"))->text(), QStringLiteral("Strength: 41 bits"));
+    EXPECT_EQ(named<QLineEdit>(&dialog, QStringLiteral("Generated password"))->text().size(), 20)
+        << "twenty characters of every kind first";
+    EXPECT_EQ(named<QLabel>(&dialog, QStringLiteral("Strength"))->text(), QStringLiteral("Strength: 130 bits"));
     named<QRadioButton>(&dialog, QStringLiteral("Characters of the kinds below"))->click();
     named<QSpinBox>(&dialog, QStringLiteral("Length"))->setValue(30);
     named<QCheckBox>(&dialog, QStringLiteral("Symbols"))->setChecked(false);
@@ -541,7 +541,7 @@ TEST(GeneratorOptions, ChosenInTheDialogRememberedAndUsedByPwd) {
     EXPECT_EQ(named<QLabel>(&dialog, QStringLiteral("Strength"))->text(), QStringLiteral("Strength: 178 bits"));
     named<QRadioButton>(&dialog, QStringLiteral("Passphrase: words of a word list"))->click();
     EXPECT_FALSE(named<QSpinBox>(&dialog, QStringLiteral("Length"))->isEnabled());
-    EXPECT_EQ(dialog.password().split(QLatin1Char('-')).size(), 5);
+    EXPECT_EQ(dialog.password().split(QLatin1Char('-')).size(), 7);
 
     VaultFixture f({QStringLiteral("Work")});
     VaultWindow& w = f.loginWork();
