@@ -1,5 +1,6 @@
 #include "vault_fixture.h"
 #include "store/record_import.h"
+#include "ui/desktop/screen_fit.h"
 
 #include <QPrinterInfo>
 
@@ -19,6 +20,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -105,11 +108,14 @@ TEST(Setup, ToolbarByKeyboardAndOneSizeForEveryPage) {
     s.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
     const QSize size = s.size();
-    EXPECT_EQ(size, size.expandedTo(s.minimumSizeHint())) << "nothing squeezed";
+    auto* scroll = only<QScrollArea>(&s);
     for (const char* key : {"Category", "Security", "Profile", "Security", "About", "Security"}) {
         f.click(key);
         QCoreApplication::processEvents();
         EXPECT_EQ(s.size(), size) << key;
+        // Where the screen has room, no page needs to scroll.
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << key;
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << key;
     }
 
     QSet<QString> reached;
@@ -735,6 +741,18 @@ TEST(Setup, ImportsAndExportsRecords) {
     ASSERT_EQ(back.records.size(), 13);
     for (qsizetype i = 0; i < 13; ++i)
         EXPECT_EQ(back.records[i].toLine(), f.profile.Records.item(i + 1));
+}
+
+// A window never opens larger than its screen's room, nor outside it: at 2x
+// a 1280x900 screen has 640x450 of room (the setup window wants 560x470).
+TEST(ScreenFit, AWindowStaysWithinTheScreensRoom) {
+    const QRect room(0, 0, 640, 450);
+    EXPECT_EQ(fittedGeometry(QRect(40, 20, 560, 470), room), QRect(40, 0, 560, 450));
+    EXPECT_EQ(fittedGeometry(QRect(0, 0, 760, 520), room), QRect(0, 0, 640, 450));
+    EXPECT_EQ(fittedGeometry(QRect(300, 300, 200, 100), room), QRect(300, 300, 200, 100));
+    EXPECT_EQ(fittedGeometry(QRect(600, 400, 200, 100), room), QRect(440, 350, 200, 100));
+    EXPECT_EQ(fittedGeometry(QRect(-50, -10, 200, 100), QRect(100, 30, 640, 450)),
+              QRect(100, 30, 200, 100)) << "a second screen's room";
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "ui/setup/profiles_page.h"
 #include "ui/setup/security_page.h"
 
+#include "ui/desktop/screen_fit.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -86,7 +89,13 @@ SetupWindow::SetupWindow(VaultServices& services, QWidget* parent)
         addPage(page);
         m_stack->addWidget(page);
     }
-    layout->addWidget(m_stack, 1);
+    // On a small screen (or at a large scale) the pages scroll rather than
+    // the window growing past the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll, 1);
     connect(m_securityPage, &SecurityPage::printRequested, this,
             &SetupWindow::printPasswordList);
 
@@ -94,7 +103,8 @@ SetupWindow::SetupWindow(VaultServices& services, QWidget* parent)
     NormalPointer();
     showPage(m_securityPage);
     setTools({});
-    resize(size().expandedTo(minimumSizeHint()));
+    resize(size().expandedTo(sizeHint()));
+    fitIntoScreen(this);
 }
 
 SetupWindow::~SetupWindow() = default;

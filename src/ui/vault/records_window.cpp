@@ -1,6 +1,7 @@
 #include "records_window.h"
 
 #include "store/profile.h"
+#include "ui/desktop/screen_fit.h"
 #include "ui/tree/tree_builder.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ RecordsWindow::RecordsWindow(const Profile& profile, QWidget* parent)
     setWindowTitle(QStringLiteral("Tavrino Records"));
     setAccessibleName(windowTitle());
     resize(760, 520);
+    fitIntoScreen(this);
     auto* layout = new QVBoxLayout(this);
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search"));
