@@ -200,6 +200,16 @@ TEST(VaultWindow, MouseOverTheBackgroundRefreshesButtonsAndCountsAsActivity) {
     QTest::mouseMove(&w, QPoint(20, 300));
     EXPECT_FALSE(f.button(CommandBars::Login)->isHighlighted());
     EXPECT_EQ(f.session.lastActivity, f.clock.time);
+
+    // The pointer leaving the window, or a dialog taking its place, takes
+    // the highlight away too: it never stays with the pointer elsewhere.
+    for (QEvent::Type gone : {QEvent::Leave, QEvent::WindowBlocked, QEvent::WindowDeactivate}) {
+        QTest::mouseMove(f.button(CommandBars::Login), QPoint(5, 5));
+        ASSERT_TRUE(f.button(CommandBars::Login)->isHighlighted());
+        QEvent event(gone);
+        QApplication::sendEvent(&w, &event);
+        EXPECT_FALSE(f.button(CommandBars::Login)->isHighlighted()) << int(gone);
+    }
 }
 
 // The bottom line shows a note whole where it fits; a longer one cut with

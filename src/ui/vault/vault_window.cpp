@@ -656,6 +656,16 @@ void VaultWindow::mouseMoveEvent(QMouseEvent* event) {
     m_lock->noteActivity();
 }
 
+bool VaultWindow::event(QEvent* event) {
+    // A highlight follows the pointer only while it is over the window: it
+    // goes when the pointer leaves, and when a dialog takes the window's
+    // place (the pointer may be anywhere once the dialog closes).
+    if (event->type() == QEvent::Leave || event->type() == QEvent::WindowBlocked ||
+        event->type() == QEvent::WindowDeactivate)
+        m_bars->resetHighlights();
+    return QWidget::event(event);
+}
+
 void VaultWindow::mouseReleaseEvent(QMouseEvent*) {
     m_shape.mouseReleased();
 }
