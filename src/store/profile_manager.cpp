@@ -131,14 +131,15 @@ QString ProfileManager::databaseFolder() const {
     return m_settings.GetDatabaseFolder();
 }
 
-void ProfileManager::useFreshListing(const FolderListing& listing) {
-    m_listing = listing;
-    m_listedAt.start();
-    m_recent = true;
-}
-
 QStringList ProfileManager::ListProfiles() {
     m_store.setDatabaseFolder(databaseFolder());
+    // The listing the start took ahead, where it took one of this folder.
+    if (std::optional<FolderListing> ahead =
+            m_store.readAheadOf().takeListing(m_store.databaseFolder())) {
+        m_listing = *ahead;
+        m_listedAt.start();
+        m_recent = true;
+    }
     m_listing = recentListing();
     m_recent = true;
     QStringList names = profileNames(m_listing);

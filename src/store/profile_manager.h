@@ -26,9 +26,6 @@ public:
     QStringList ListProfiles();
     // The folder ListProfiles lists, as the settings name it.
     QString databaseFolder() const;
-    // A listing of it just taken elsewhere (off the window's thread): the
-    // next ListProfiles uses it instead of listing again.
-    void useFreshListing(const FolderListing& listing);
     // Starts reading the profile the login opens first (the first listed)
     // while the window is being built; nothing is asked or repaired here.
     void readAheadFirstProfile();

@@ -236,15 +236,10 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
 QStringList StoreRunner::listProfiles() {
     if (refusedWhileStuck()) return {};
     Busy busy(*this);
-    // The listing the start took ahead, where it took one of this folder;
-    // and any profile found only as a cut-off save's ".bak" settled there.
+    // The listing, and any profile found only as a cut-off save's ".bak"
+    // settled there.
     auto names = std::make_shared<QStringList>();
-    if (!runOffThread([names, profiles = &m_profiles, ahead = &m_store.readAheadOf()] {
-            const QString folder = profiles->databaseFolder();
-            if (std::optional<FolderListing> listing = ahead->takeListing(folder))
-                profiles->useFreshListing(*listing);
-            *names = profiles->ListProfiles();
-        }))
+    if (!runOffThread([names, profiles = &m_profiles] { *names = profiles->ListProfiles(); }))
         return {};
     return *names;
 }
