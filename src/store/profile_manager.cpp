@@ -1,5 +1,6 @@
 #include "profile_manager.h"
 
+#include "store/history_file.h"
 #include "store/sealed_format.h"
 
 #include "shell/message_service.h"
@@ -347,6 +348,11 @@ bool ProfileManager::DeleteProfile(const QString& name) {
     const QString locked = path + QStringLiteral(".bak");
     if (FileOps::renameNoReplace(path, locked) != 0) return false;
     const bool deleted = FileOps::remove(locked) == 0;
+    // Its history goes with it, unless the profile lives on in the other format.
+    const QString history = HistoryFile::pathFor(path);
+    if (deleted && !FileOps::exists(m_store.pathOf(name + QStringLiteral(".dat"))) &&
+        !FileOps::exists(m_store.pathOf(name + QLatin1String(SealedFormat::FileEnding))))
+        FileOps::remove(history);
     FileOps::syncFolder(m_store.databaseFolder());
     return deleted;
 }

@@ -1,5 +1,6 @@
 #include "profile_store.h"
 
+#include "store/history_keeper.h"
 #include "store/version_shelf.h"
 
 #include "store/folder_listing.h"
@@ -201,7 +202,9 @@ bool ProfileStore::openRecords() {
     ProfileCodec::Decoded decoded = m_compatible.decode(content, *m_profile);
     decoded.outcome.checksumFailures.removeIf(
         [&](int line) { return m_reportedChecksums.contains(line); });
-    return takeDecoded(decoded, true) && !m_readFailed;
+    if (!takeDecoded(decoded, true) || m_readFailed) return false;
+    if (m_history) m_history->saw(content, m_profile->Records);
+    return true;
 }
 
 bool ProfileStore::readContent(const QByteArray& content, bool showErrors) {
@@ -338,6 +341,7 @@ StoreStep ProfileStore::save(bool lastAttempt) {
         saveFailed(error, HeldFile::describe(error));
         return StoreStep::Finished;
     }
+    if (m_history) m_history->locked(m_protocol.lockedContent());
     if (checkStamp()) writeNewFile();
     return StoreStep::Finished;
 }
@@ -381,6 +385,7 @@ bool ProfileStore::checkStamp() {
 
 void ProfileStore::forgetOpened() {
     m_keys.forget();
+    if (m_history) m_history->forgetSeen();
     m_unopened = QByteArray();
     m_profile->wipeContent();
     m_base.Security.wipe();
@@ -529,6 +534,9 @@ QList<MergeConflict> ProfileStore::takeConflicts() {
 
 void ProfileStore::resolve(const MergeConflict& conflict, ConflictChoice choice) {
     ProfileMerge::resolve(m_profile->Records, conflict, choice);
+    // Our version is set aside, not lost: the history keeps it.
+    if (m_history && choice == ConflictChoice::KeepTheirs && !conflict.mine.isEmpty())
+        m_history->setAside(conflict.mine, conflict.theirs);
 }
 
 void ProfileStore::restore(const Snapshot& snapshot) {
@@ -551,6 +559,7 @@ bool ProfileStore::takePendingChange() {
 
 void ProfileStore::shelve(const QString& path, std::int32_t stamp, const QByteArray& bytes) {
     if (m_shelf) m_shelf->keep(path, stamp, bytes);
+    if (m_history && isOpened()) m_history->saw(bytes, m_profile->Records);
 }
 
 void ProfileStore::writeNewFile() {
@@ -581,6 +590,18 @@ void ProfileStore::writeNewFile() {
     if (creating || !m_protocol.lockedAccess(access)) {
         access = NewFileAccess::forFolder(databaseFolder());
         if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
+    }
+    // What the new file replaces is kept first: a save cut off after this
+    // leaves a batch the history tells from one that landed.
+    if (m_history && !creating && m_convertTo.isEmpty()) {
+        if (const int error = m_history->record(m_profile->ProfilePath, m_base.ChangeStamp,
+                                                m_base.Records, content, stamp,
+                                                m_profile->Records, access)) {
+            saveFailed(error, QStringLiteral("The history of %1 could not be written (%2); "
+                                             "nothing was saved")
+                                  .arg(m_profile->ProfileFileName, HeldFile::describe(error)));
+            return;
+        }
     }
     const int error = creating ? m_protocol.create(target, content, access)
                                : m_protocol.commit(content, access, target);

@@ -20,6 +20,7 @@ namespace tavrino {
 
 class Clock;
 class ErrorLog;
+class HistoryKeeper;
 class TextCipher;
 class VersionShelf;
 
@@ -179,6 +180,9 @@ public:
     // merged against them); none when not set.
     void setVersionShelf(const VersionShelf* shelf) { m_shelf = shelf; }
     const VersionShelf* versionShelf() const { return m_shelf; }
+    // What keeps the records' earlier versions at each save; none when not set.
+    void setHistoryKeeper(HistoryKeeper* keeper) { m_history = keeper; }
+    HistoryKeeper* historyKeeper() const { return m_history; }
 
 private:
     ProfileCodec& codecFor(const QString& fileName);
@@ -234,6 +238,7 @@ private:
     const FolderListing* m_listing = nullptr;
     QString m_leftBehind;
     const VersionShelf* m_shelf = nullptr;
+    HistoryKeeper* m_history = nullptr;
     qint64 m_maxFileBytes = ProfileFormat::MaxFileBytes;
 };
 

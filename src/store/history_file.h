@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/history_format.h"
+#include "store/secret_bytes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tavrino {
+
+class TextCipher;
+struct NewFileAccess;
+
+// A profile's history file (NAME.history beside NAME.dat or NAME.sealed) on
+// disk. A save writes it only while it holds the profile's lock, before its
+// new profile file lands, so that what the save replaces is kept even when
+// it is cut off; usually by appending one batch at the end, which costs a
+// look at the file's two ends, not a read of all of it.
+class HistoryFile {
+public:
+    // After this many batches a save writes the file anew with only what
+    // the rules keep.
+    static constexpr std::uint32_t TidyAfter = 64;
+
+    explicit HistoryFile(TextCipher& cipher) : m_cipher(cipher) {}
+    ~HistoryFile() { close(); }
+    HistoryFile(const HistoryFile&) = delete;
+    HistoryFile& operator=(const HistoryFile&) = delete;
+
+    static QString pathFor(const QString& profilePath);
+
+    // The whole history beside a profile whose file has the digest current
+    // (HistoryFormat::digestOf); none yet is an empty one. errno or 0.
+    int read(const QString& path, const QByteArray& current, RecordHistory& out,
+             HistoryRules& rules);
+
+    // Under the profile's lock: opens the file, made with access when there
+    // is none, and finds its last batch. A file that is no history (damaged,
+    // or put there by someone) is moved aside, never destroyed, and a new
+    // one begun. errno or 0.
+    int open(const QString& path, const NewFileAccess& access);
+    // The batch the file ends with, as open found it; none in a new file.
+    const std::optional<HistoryFormat::Batch>& last() const { return m_last; }
+    // The last batch's save never landed: the next batch goes in its place.
+    void dropLast();
+    // Writes batch at the end and syncs it. errno or 0.
+    int append(const HistoryFormat::Batch& batch);
+    // The whole file again, under a new key: kept (what the rules keep of
+    // what it held), then batch; written aside and moved into place.
+    int rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::Batch& batch,
+                const NewFileAccess& access);
+    // Everything the file holds now (for a rewrite); errno or 0.
+    int readWhole(QList<HistoryFormat::Batch>& batches);
+    void close();
+
+private:
+    int begin(const NewFileAccess& access);
+    int findEnd();
+
+    TextCipher& m_cipher;
+    QString m_path;
+    int m_fd = -1;
+    SecretBytes m_key;
+    qint64 m_size = 0;
+    qint64 m_writeAt = 0; // where the next batch goes
+    qint64 m_lastBegin = 0;
+    std::optional<HistoryFormat::Batch> m_last;
+};
+
+} // namespace tavrino

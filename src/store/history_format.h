@@ -1,0 +1,84 @@
+#pragma once
+
+#include "store/record_history.h"
+#include "store/secret_bytes.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+
+namespace tavrino {
+
+class TextCipher;
+
+// The bytes of a profile's history file. A header carries the file's key,
+// as a compatible profile carries its own; every save then appends one
+// batch: what it replaced, sealed with XChaCha20-Poly1305 under that key.
+// A batch names the profile file it replaced and the one it made (by their
+// digests), so that a batch whose save never landed can be told, and is
+// framed by its length on both sides, so that the last one can be read from
+// the end alone.
+//
+//   file   = "TAVRHIST" u32:version u32:n key-text[n] batch*
+//   batch  = "TBAT" u32:L body[L] u32:L
+//   body   = u32:seq i32:fromStamp u8:n from[n] i32:toStamp u8:n to[n]
+//            u16:maxVersions u16:maxAgeDays u16:binDays  nonce[24] sealed
+//   sealed = u32:count (u8:kind i64:atMs str:by str:line str:becameKey)*
+//   str    = u32:n utf8[n]                       (integers little-endian)
+namespace HistoryFormat {
+
+inline constexpr char FileEnding[] = ".history";
+inline constexpr int Version = 1;
+
+struct Batch {
+    std::uint32_t seq = 1; // 1 for the first batch after a tidy, then counting
+    std::int32_t fromStamp = 0;
+    QByteArray fromDigest; // the profile file the save replaced
+    std::int32_t toStamp = 0;
+    QByteArray toDigest; // the profile file it made
+    HistoryRules rules;
+    QList<RecordVersion> versions;
+};
+
+// Where a batch is in the file: its first byte and the byte after it.
+struct Span {
+    qint64 begin = 0;
+    qint64 end = 0;
+};
+
+// A profile file's digest as batches name it (the same on every
+// workstation, whatever its processor).
+QByteArray digestOf(const QByteArray& profileFile);
+
+// A new file's header with a fresh key.
+QByteArray newHeader(TextCipher& cipher, SecretBytes& key);
+// The key of a file from its first bytes, and where its batches begin; none
+// when they are no history file's.
+std::optional<SecretBytes> readKey(QByteArrayView head, TextCipher& cipher, qint64& batchesBegin);
+// The most a header takes: reading this much of a file gives its key.
+inline constexpr qint64 MaxHeaderBytes = 4096;
+
+QByteArray encodeBatch(const Batch& batch, const SecretBytes& key);
+
+// The batch that ends at the end of bytes (a file's tail), whose first byte
+// is at offset tailBegin of the file. Without versions when withVersions is
+// false (the frame and its seal are checked all the same). None when the
+// tail does not end in a whole batch; need tells how many bytes before the
+// end the batch begins when the tail was too short to hold it.
+std::optional<Batch> lastBatch(QByteArrayView tail, const SecretBytes& key, bool withVersions,
+                               qint64 tailBegin, Span& span, qint64& need);
+
+// Every whole batch of a file, in order; validEnd is where the last whole
+// one ends (the rest was cut off). False when bytes is no history file.
+bool readAll(const QByteArray& bytes, TextCipher& cipher, QList<Batch>& batches,
+             qint64& validEnd, QList<Span>* spans = nullptr);
+
+// The versions of batches as the profile file with digest current stands:
+// a last batch whose save never landed (current is still what it replaced)
+// is left out. The newest rules come with them.
+RecordHistory historyOf(QList<Batch>& batches, const QByteArray& current, HistoryRules& rules);
+
+} // namespace HistoryFormat
+} // namespace tavrino

@@ -1,0 +1,156 @@
+#include "history_keeper.h"
+
+#include "shell/clock.h"
+#include "store/history_file.h"
+#include "store/sealed_format.h"
+
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tavrino {
+
+namespace {
+// Versions of the profile remembered for a save by another program: the
+// one just read, and what came before it.
+constexpr int SeenKept = 3;
+} // namespace
+
+HistoryKeeper::HistoryKeeper(TextCipher& cipher, const Clock& clock)
+    : m_cipher(cipher), m_clock(clock), m_author(workstationAuthor()) {}
+
+QString HistoryKeeper::workstationAuthor() {
+    QString user;
+    if (const passwd* pw = ::getpwuid(::geteuid())) user = QString::fromLocal8Bit(pw->pw_name);
+    if (user.isEmpty()) user = qEnvironmentVariable("USER");
+    return user + QLatin1Char('@') + QSysInfo::machineHostName();
+}
+
+bool HistoryKeeper::keepsHistoryOf(const QString& profilePath) {
+    return !SealedFormat::isSealedName(profilePath);
+}
+
+void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
+    const QByteArray digest = HistoryFormat::digestOf(file);
+    m_currentDigest = digest;
+    if (!m_seen.isEmpty() && m_seen.last().digest == digest) return;
+    m_seen.append({digest, records});
+    while (m_seen.size() > SeenKept) m_seen.removeFirst();
+}
+
+int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp,
+                          const RecordList& replaced, const QByteArray& newFile,
+                          std::int32_t newStamp, const RecordList& next,
+                          const NewFileAccess& access) {
+    if (!keepsHistoryOf(profilePath)) return 0;
+    const QDateTime now = m_clock.now().toUTC();
+    HistoryFile file(m_cipher);
+    if (const int error = file.open(HistoryFile::pathFor(profilePath), access)) return error;
+
+    HistoryFormat::Batch batch;
+    batch.fromStamp = replacedStamp;
+    batch.fromDigest = m_lockedDigest;
+    batch.toStamp = newStamp;
+    batch.toDigest = HistoryFormat::digestOf(newFile);
+    if (file.last()) {
+        batch.rules = file.last()->rules;
+        // Its save was cut off before the profile landed: it never happened.
+        if (file.last()->toDigest != m_lockedDigest && file.last()->fromDigest == m_lockedDigest)
+            file.dropLast();
+    }
+    if (m_rules) batch.rules = *m_rules;
+    if (const auto& last = file.last(); last && last->toDigest != m_lockedDigest) {
+        // Saved meanwhile by a program that keeps no history: what changed
+        // between the version the history ends at and the one locked, as far
+        // as this workstation saw that version.
+        for (const Seen& seen : m_seen)
+            if (seen.digest == last->toDigest) {
+                batch.versions = RecordHistory::changes(seen.records, replaced, now, QString());
+                break;
+            }
+    }
+    batch.versions += RecordHistory::changes(replaced, next, now, m_author);
+    bool forgetting = false;
+    for (RecordVersion pending : m_pending) {
+        pending.at = now;
+        forgetting = forgetting || pending.kind == RecordVersion::Forgotten;
+        batch.versions.append(pending);
+    }
+    const bool tidy = forgetting || (m_rules && file.last() && file.last()->rules != *m_rules) ||
+                      (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter);
+    int error = 0;
+    if (!tidy) {
+        batch.seq = file.last() ? file.last()->seq + 1 : 1;
+        error = file.append(batch);
+    } else {
+        // Everything the file holds, tidied to what the rules keep; the new
+        // batch stays apart, so a cut-off save is still told.
+        QList<HistoryFormat::Batch> batches;
+        error = file.readWhole(batches);
+        if (!error) {
+            HistoryRules rules;
+            RecordHistory all = HistoryFormat::historyOf(batches, m_lockedDigest, rules);
+            // A word to forget takes its record's versions with it, and is
+            // never written itself: it names the record it forgets.
+            QList<RecordVersion> words;
+            batch.versions.removeIf([&](const RecordVersion& v) {
+                if (v.kind != RecordVersion::Forgotten) return false;
+                words.append(v);
+                return true;
+            });
+            all.add(words);
+            all.prune(batch.rules, now);
+            HistoryFormat::Batch kept;
+            kept.fromStamp = kept.toStamp = replacedStamp;
+            kept.fromDigest = kept.toDigest = m_lockedDigest;
+            kept.rules = batch.rules;
+            kept.seq = 1;
+            kept.versions = all.versions();
+            batch.seq = 2;
+            error = file.rewrite(kept, batch, access);
+            all.wipe();
+            for (RecordVersion& v : kept.versions) wipeText(v.line);
+            for (RecordVersion& v : words) wipeText(v.line);
+        }
+    }
+    for (RecordVersion& v : batch.versions) wipeText(v.line);
+    if (!error) {
+        for (RecordVersion& v : m_pending) wipeText(v.line);
+        m_pending.clear();
+        m_currentDigest = batch.toDigest;
+    }
+    return error;
+}
+
+int HistoryKeeper::read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const {
+    if (!keepsHistoryOf(profilePath)) return 0;
+    HistoryFile file(m_cipher);
+    const int error = file.read(HistoryFile::pathFor(profilePath), m_currentDigest, out, rules);
+    if (m_rules) rules = *m_rules;
+    return error;
+}
+
+void HistoryKeeper::forget(const QString& line) {
+    m_pending.append({RecordVersion::Forgotten, line, QString(), QDateTime(), m_author});
+}
+
+void HistoryKeeper::setAside(const QString& mine, const QString& theirs) {
+    // Theirs deleted it: ours goes to the recycle bin.
+    if (theirs.isEmpty())
+        m_pending.append({RecordVersion::Deleted, mine, QString(), QDateTime(), m_author});
+    else
+        m_pending.append({RecordVersion::Replaced, mine, RecordHistory::recordKey(theirs),
+                          QDateTime(), m_author});
+}
+
+void HistoryKeeper::setRules(const HistoryRules& rules) { m_rules = rules; }
+
+void HistoryKeeper::forgetSeen() {
+    for (Seen& seen : m_seen) seen.records.wipe();
+    m_seen.clear();
+    for (RecordVersion& v : m_pending) wipeText(v.line);
+    m_pending.clear();
+}
+
+} // namespace tavrino

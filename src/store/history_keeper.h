@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/history_format.h"
+#include "store/profile.h"
+#include "store/record_history.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tavrino {
+
+class Clock;
+class TextCipher;
+struct NewFileAccess;
+
+// Keeps what every save of a profile replaces: the earlier versions of its
+// records and the records it deletes, in the history file beside it, written
+// under the save's lock before the new profile file lands. A save by a
+// workstation that keeps no history (the Windows version) is recorded by the
+// next save here that sees it, as far as the versions this workstation saw
+// show it.
+//
+// Compatible profiles only: a sealed profile's history would have to be as
+// protected as its key makes the profile.
+class HistoryKeeper {
+public:
+    HistoryKeeper(TextCipher& cipher, const Clock& clock);
+
+    // Who saves here, as the history names it: "user@host".
+    static QString workstationAuthor();
+    void setAuthor(const QString& by) { m_author = by; }
+
+    // Whether the profile at profilePath has its history kept.
+    static bool keepsHistoryOf(const QString& profilePath);
+
+    // A version of the profile this workstation read or saved: its file's
+    // bytes and the records they hold.
+    void saw(const QByteArray& file, const RecordList& records);
+    // The profile file a save just locked (its bytes).
+    void locked(const QByteArray& file) { m_lockedDigest = HistoryFormat::digestOf(file); }
+
+    // Under the profile's lock, before newFile lands in place of the locked
+    // file, whose records were replaced: keeps what the save replaces.
+    // errno or 0; the save must not land without it.
+    int record(const QString& profilePath, std::int32_t replacedStamp, const RecordList& replaced,
+               const QByteArray& newFile, std::int32_t newStamp, const RecordList& next,
+               const NewFileAccess& access);
+
+    // The history as the profile file last read or saved here stands.
+    int read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const;
+
+    // "Delete for good": the next save drops the deleted record's line and
+    // its earlier versions from the file for good.
+    void forget(const QString& line);
+    // A version of ours a conflict's answer set aside ("Keep theirs"): the
+    // next save keeps it as replaced by theirs.
+    void setAside(const QString& mine, const QString& theirs);
+    // The rules the next save writes (setup's choice); the file's own until set.
+    void setRules(const HistoryRules& rules);
+
+    // A lock or another profile: the versions seen are wiped from memory.
+    void forgetSeen();
+
+private:
+    struct Seen {
+        QByteArray digest;
+        RecordList records;
+    };
+
+    TextCipher& m_cipher;
+    const Clock& m_clock;
+    QString m_author;
+    QList<Seen> m_seen; // newest last
+    QByteArray m_lockedDigest;
+    QByteArray m_currentDigest;
+    QList<RecordVersion> m_pending; // set aside, or forgotten, for the next save
+    std::optional<HistoryRules> m_rules;
+};
+
+} // namespace tavrino

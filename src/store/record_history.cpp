@@ -1,0 +1,165 @@
+#include "record_history.h"
+
+#include "store/record_pairing.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tavrino {
+
+namespace {
+
+// What "Delete for good" said, by line and by record: when it was said.
+struct ForgottenIndex {
+    QHash<QString, QDateTime> lines;
+    QHash<QString, QDateTime> keys;
+
+    explicit ForgottenIndex(const QList<RecordVersion>& versions) {
+        for (const RecordVersion& v : versions) {
+            if (v.kind != RecordVersion::Forgotten) continue;
+            QDateTime& byLine = lines[v.line];
+            byLine = std::max(byLine, v.at);
+            QDateTime& byKey = keys[RecordHistory::recordKey(v.line)];
+            byKey = std::max(byKey, v.at);
+        }
+    }
+    bool covers(const RecordVersion& v) const {
+        if (lines.isEmpty()) return false;
+        if (const auto it = lines.constFind(v.line); it != lines.cend() && it.value() >= v.at)
+            return true;
+        if (v.kind != RecordVersion::Replaced) return false;
+        const auto it = keys.constFind(v.becameKey);
+        return it != keys.cend() && it.value() >= v.at;
+    }
+};
+
+bool within(const RecordVersion& v, const HistoryRules& rules, const QDateTime& now) {
+    const int days = v.kind == RecordVersion::Deleted ? rules.binDays : rules.maxAgeDays;
+    return v.at >= now.addDays(-days);
+}
+
+} // namespace
+
+QString RecordHistory::recordKey(const QString& line) {
+    const PasswordRecord r = PasswordRecord::fromLine(line);
+    return (r[PasswordRecord::Category] + QChar(0x1f) + r[PasswordRecord::Description])
+        .toCaseFolded();
+}
+
+QList<RecordVersion> RecordHistory::changes(const RecordList& before, const RecordList& after,
+                                            const QDateTime& at, const QString& by) {
+    QList<RecordVersion> out;
+    if (before.lines() == after.lines()) return out;
+    const RecordPairing pairing(before.lines(), after.lines());
+    for (qsizetype k = 0; k < before.count(); ++k) {
+        const QString& line = before.lines().at(k);
+        const int side = pairing.sideOf(k);
+        if (side < 0) {
+            out.append({RecordVersion::Deleted, line, QString(), at, by});
+        } else if (after.lines().at(side) != line) {
+            out.append({RecordVersion::Replaced, line, recordKey(after.lines().at(side)), at, by});
+        }
+    }
+    return out;
+}
+
+QList<RecordVersion> RecordHistory::versionsOf(const QString& line, const HistoryRules& rules,
+                                               const QDateTime& now) const {
+    const ForgottenIndex forgottenIndex(m_versions);
+    const QString key = recordKey(line);
+    // A record deleted and later made anew under the same name has none of
+    // the old one's versions.
+    QDateTime since;
+    for (const RecordVersion& v : m_versions)
+        if (v.kind != RecordVersion::Replaced && recordKey(v.line) == key) since = std::max(since, v.at);
+
+    // Newest first; a version under another name leads on to that name's.
+    QSet<QString> keys{key};
+    QList<int> taken;
+    QSet<int> seen;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (qsizetype i = m_versions.size() - 1; i >= 0; --i) {
+            const RecordVersion& v = m_versions.at(i);
+            if (v.kind != RecordVersion::Replaced || seen.contains(int(i)) ||
+                !keys.contains(v.becameKey) || (since.isValid() && v.at <= since))
+                continue;
+            seen.insert(int(i));
+            if (!within(v, rules, now) || forgottenIndex.covers(v)) continue;
+            taken.append(int(i));
+            const QString earlier = recordKey(v.line);
+            if (!keys.contains(earlier)) {
+                keys.insert(earlier);
+                grew = true;
+            }
+        }
+    }
+    std::sort(taken.begin(), taken.end(), [&](int a, int b) {
+        const QDateTime& x = m_versions.at(a).at;
+        const QDateTime& y = m_versions.at(b).at;
+        return x != y ? x > y : a > b;
+    });
+    QList<RecordVersion> out;
+    for (int i : taken) {
+        if (out.size() >= rules.maxVersions) break;
+        out.append(m_versions.at(i));
+    }
+    return out;
+}
+
+QList<RecordVersion> RecordHistory::deleted(const RecordList& current, const HistoryRules& rules,
+                                            const QDateTime& now) const {
+    const ForgottenIndex forgottenIndex(m_versions);
+    const QSet<QString> present(current.lines().cbegin(), current.lines().cend());
+    QList<RecordVersion> out;
+    // The newest event of a line decides: deleted last, it is in the bin;
+    // back and replaced since, it is not.
+    QSet<QString> decided;
+    for (qsizetype i = m_versions.size() - 1; i >= 0; --i) {
+        const RecordVersion& v = m_versions.at(i);
+        if (v.kind == RecordVersion::Forgotten || decided.contains(v.line)) continue;
+        decided.insert(v.line);
+        if (v.kind == RecordVersion::Deleted && !present.contains(v.line) &&
+            within(v, rules, now) && !forgottenIndex.covers(v))
+            out.append(v);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RecordVersion& a, const RecordVersion& b) { return a.at > b.at; });
+    return out;
+}
+
+void RecordHistory::prune(const HistoryRules& rules, const QDateTime& now) {
+    const ForgottenIndex forgottenIndex(m_versions);
+    QHash<QString, int> kept; // per record, counting from the newest
+    QList<bool> keep(m_versions.size(), false);
+    for (qsizetype i = m_versions.size() - 1; i >= 0; --i) {
+        const RecordVersion& v = m_versions.at(i);
+        if (v.kind == RecordVersion::Forgotten || !within(v, rules, now) ||
+            forgottenIndex.covers(v))
+            continue;
+        if (v.kind == RecordVersion::Replaced && ++kept[v.becameKey] > rules.maxVersions) continue;
+        keep[i] = true;
+    }
+    QList<RecordVersion> out;
+    for (qsizetype i = 0; i < m_versions.size(); ++i) {
+        if (keep.at(i)) {
+            out.append(m_versions.at(i));
+        } else {
+            wipeText(m_versions[i].line);
+        }
+    }
+    m_versions.swap(out);
+}
+
+void RecordHistory::wipe() {
+    for (RecordVersion& v : m_versions) {
+        wipeText(v.line);
+        wipeText(v.becameKey);
+        wipeText(v.by);
+    }
+    m_versions.clear();
+}
+
+} // namespace tavrino
