@@ -1,5 +1,8 @@
 #include "cli_app.h"
 
+#include "cli/cli_context.h"
+#include "cli/history_commands.h"
+
 #include "store/record_import.h"
 #include "store/record_search.h"
 #include "store/date_text.h"
@@ -48,6 +51,12 @@
 namespace tavrino {
 namespace {
 
+using cli::Context;
+using cli::Failure;
+using cli::oneRecordNamed;
+using cli::recordsNamed;
+using cli::keepBoth;
+
 const char* const Usage =
     "Usage: tavrino-cli COMMAND [ARGS] [--database DIR] | --version | --help\n"
     "\n"
@@ -66,7 +75,10 @@ const char* const Usage =
     "  show NAME DESCRIPTION    one record's fields; --password: its password alone\n"
     "  add NAME DESCRIPTION USERCODE  a new record; its password from standard input\n"
     "  edit NAME DESCRIPTION    change a record's fields (options as for add)\n"
-    "  rm NAME DESCRIPTION      remove a record\n"
+    "  rm NAME DESCRIPTION      remove a record (it goes to the recycle bin)\n"
+    "  history NAME DESCRIPTION a record's earlier versions, newest first\n"
+    "  deleted NAME             the recycle bin: records deleted lately\n"
+    "  restore NAME DESCRIPTION a deleted record, or an earlier version, back\n"
     "  generate                 a random password (--length N, or --words N)\n"
     "  passwd NAME              change the profile's password\n"
     "\n"
@@ -149,201 +161,21 @@ const CommandHelp CommandHelps[] = {
                  "N characters (4 to 64) of upper and lower case\nletters, digits and symbols "
                  "(20 without --length), or a passphrase of N words\n(3 to 12) from the system's "
                  "word list. Its strength in bits goes to\nstandard error.\n"},
+    {"history", "Usage: tavrino-cli history NAME DESCRIPTION [--password] [--database DIR]\n"
+                "After the login, prints the earlier versions of the record with that\n"
+                "description, newest first, one a line: its number, when it was replaced,\n"
+                "by whom (user@host), and its fields, tab-separated; the password only\n"
+                "with --password.\n"},
+    {"deleted", "Usage: tavrino-cli deleted NAME [--database DIR]\nAfter the login, prints the "
+                "records deleted lately (kept 90 days), newest\nfirst: when, by whom, and the "
+                "fields but the password.\n"},
+    {"restore", "Usage: tavrino-cli restore NAME DESCRIPTION [--version N] [--database DIR]\n"
+                "After the login, brings the record with that description back as it\nwas: a "
+                "deleted one from the recycle bin, or an existing one's earlier\nversion N as "
+                "history numbers them (1, the newest, without --version).\nSaved as any change "
+                "is; the version it replaces goes to the history.\n"},
     {"passwd", "Usage: tavrino-cli passwd NAME [--database DIR]\nAfter the login, reads the new "
                "password twice from standard input and\nsaves the profile with it.\n"},
-};
-
-// Messages become one line of text each; a question is answered No.
-class CollectedMessages : public MessageService {
-public:
-    using MessageService::show;
-    MsgAnswer show(const Message& message) override {
-        QString text = message.text;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        texts << text.simplified();
-        return message.buttons == MsgButtons::YesNo || message.buttons == MsgButtons::YesNoCancel
-                   ? MsgAnswer::No
-                   : MsgAnswer::Ok;
-    }
-    QStringList texts;
-};
-
-class Failure {
-public:
-    explicit Failure(QString message, int status = 1) : text(std::move(message)), code(status) {}
-    QString text;
-    int code;
-};
-
-// Pauses between save attempts: the program's 3000 ms unless TAVRINO_PAUSE_MS says otherwise.
-class CliPause : public PauseService {
-public:
-    void pause(int milliseconds) override {
-        bool ok = false;
-        const int configured = qEnvironmentVariableIntValue("TAVRINO_PAUSE_MS", &ok);
-        SleepingPause().pause(ok ? configured : milliseconds);
-    }
-};
-
-// The terminal's echo is off while a secret is typed, and comes back
-// however the prompt ends: an answer, Ctrl-C or a kill.
-class QuietTerminal {
-public:
-    QuietTerminal() {
-        if (tcgetattr(STDIN_FILENO, &s_saved) != 0) return;
-        s_active = 1;
-        struct sigaction restore {};
-        restore.sa_handler = &QuietTerminal::onSignal;
-        sigemptyset(&restore.sa_mask);
-        for (int i = 0; i < 3; ++i)
-            sigaction(Signals[i], &restore, &m_previous[i]);
-        termios quiet = s_saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    ~QuietTerminal() {
-        if (!s_active) return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &s_saved);
-        s_active = 0;
-        for (int i = 0; i < 3; ++i)
-            sigaction(Signals[i], &m_previous[i], nullptr);
-    }
-    QuietTerminal(const QuietTerminal&) = delete;
-    QuietTerminal& operator=(const QuietTerminal&) = delete;
-
-private:
-    static constexpr int Signals[3] = {SIGINT, SIGTERM, SIGHUP};
-    static void onSignal(int signal) {
-        // Only what may run in a signal handler: put the echo back, then
-        // end the way the signal would have.
-        if (s_active) tcsetattr(STDIN_FILENO, TCSANOW, &s_saved);
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-    }
-    static inline termios s_saved{};
-    static inline volatile sig_atomic_t s_active = 0;
-    struct sigaction m_previous[3]{};
-};
-
-ConflictChoice keepBoth(const MergeConflict&) {
-    return ConflictChoice::KeepBoth;
-}
-
-struct Context {
-    QTextStream& in;
-    QTextStream& out;
-    QTextStream& err;
-    Clock clock;
-    CliPause pause;
-    CollectedMessages messages;
-    ErrorLog log{&clock};
-    TextCipher cipher{&log, &messages};
-    SettingsStore settings;
-    Profile profile;
-    ProfileStore store{profile, log, cipher, clock};
-    VersionShelf shelf;
-    ProfileManager manager{store, settings, messages};
-    WaitingStore waiting{store, pause, messages};
-
-    Context(QTextStream& i, QTextStream& o, QTextStream& e, const QString& appFolder)
-        : in(i), out(o), err(e), settings(SettingsStore::defaultPath(), appFolder, &messages) {
-        // A damaged file ends the read, never the tool.
-        cipher.setEndingHandler([] {});
-        store.setVersionShelf(&shelf);
-        // Nobody reads a log that could not be written: said at once.
-        log.setFailureHandler([this](const QString& path, const QString& why) {
-            err << QStringLiteral("tavrino-cli: could not write to the error log %1: %2\n").arg(path, why)
-                << Qt::flush;
-        });
-        // For scripts and tests that can't wait two minutes for a save
-        // that was cut off to count as abandoned.
-        bool ok = false;
-        const qint64 abandonedMs = qEnvironmentVariableIntValue("TAVRINO_ABANDONED_MS", &ok);
-        if (ok && abandonedMs >= 0) store.saveWatch().setAbandonedAfterMs(abandonedMs);
-    }
-
-    void useFolder() { store.setDatabaseFolder(settings.GetDatabaseFolder()); }
-
-    [[noreturn]] void failWithMessages(const QString& what) {
-        throw Failure(
-            messages.texts.isEmpty() ? what : what + QStringLiteral(": ") + messages.texts.first());
-    }
-
-    // Saves the open profile with every conflict copy a sync tool left of
-    // it; another workstation's save meanwhile is merged with it. Both are
-    // said on stderr. Nobody is asked: a record changed on both sides is
-    // kept in both versions.
-    void save(const QString& name, bool withCopies = true) {
-        CopyIntake intake(store, keepBoth);
-        const IntakeOutcome copies =
-            withCopies ? intake.takeIn(manager.listingForCopies()) : IntakeOutcome();
-        messages.texts.clear();
-        const SaveOutcome outcome = waiting.save();
-        if (outcome != SaveOutcome::Saved && outcome != SaveOutcome::Merged)
-            failWithMessages(QStringLiteral("profile '%1' was not saved").arg(name));
-        if (!copies.isEmpty()) {
-            err << name << QStringLiteral(": ") << copies.summary() << "\n";
-            for (const QString& stuck : intake.removeTaken())
-                err << QStringLiteral("note: could not remove %1\n").arg(stuck);
-            err << Qt::flush;
-        }
-        if (outcome == SaveOutcome::Merged) {
-            err << QStringLiteral("%1: saved together with another workstation's save made "
-                                  "meanwhile")
-                       .arg(name);
-            if (waiting.keptBoth() > 0)
-                err << QStringLiteral("; %1 records changed on both sides are kept in both versions")
-                           .arg(waiting.keptBoth());
-            err << "\n" << Qt::flush;
-        }
-    }
-
-    void open(const QString& name) {
-        useFolder();
-        if (!ProfileManager::isUsableName(name) || name.isEmpty())
-            throw Failure(QStringLiteral("'%1' is not a profile name").arg(name));
-        messages.texts.clear();
-        const bool loaded = waiting.open(manager, name);
-        if (!loaded || !messages.texts.isEmpty())
-            failWithMessages(QStringLiteral("cannot read profile '%1'").arg(name));
-    }
-
-    QString readLine(const QString& prompt) {
-        const bool tty = isatty(STDIN_FILENO);
-        std::optional<QuietTerminal> quiet;
-        if (tty) {
-            // Echo off before the prompt: nothing typed at once is shown.
-            quiet.emplace();
-            err << prompt << Qt::flush;
-        }
-        QString line = in.readLine();
-        if (tty) {
-            quiet.reset();
-            err << "\n" << Qt::flush;
-        }
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        return line;
-    }
-
-    void login() {
-        const int mode = profile.Security.LoginMode;
-        const QString user = mode >= 2 ? readLine(QStringLiteral("User ID: ")) : QString();
-        const QString password = readLine(QStringLiteral("Password: "));
-        const QString pin = mode == 3 ? readLine(QStringLiteral("PIN: ")) : QString();
-        // A sealed profile is read again at its login, as a save waits.
-        bool loggedIn = false;
-        messages.texts.clear();
-        runWaiting(pause, [&](bool last) {
-            return store.tryLogIn([&] { return store.logIn(user, password, pin); }, last, loggedIn);
-        });
-        waiting.showNotices();
-        // What the read met (in use elsewhere, no memory) is no wrong login.
-        if (!loggedIn && !messages.texts.isEmpty())
-            failWithMessages(QStringLiteral("cannot log into profile '%1'").arg(profile.name()));
-        if (!loggedIn)
-            throw Failure(
-                QStringLiteral("the details are incorrect for profile '%1'").arg(profile.name()));
-    }
 };
 
 int dump(Context& c, const QString& name) {
@@ -551,28 +383,6 @@ int init(Context& c, const QString& folderOption) {
     return 0;
 }
 
-// The records whose description is that text, letter case aside (1-based).
-QList<qsizetype> recordsNamed(const Profile& profile, const QString& description) {
-    QList<qsizetype> found;
-    for (qsizetype i = 1; i <= profile.Records.count(); ++i)
-        if (PasswordRecord::fromLine(profile.Records.item(i))[PasswordRecord::Description].compare(
-                description, Qt::CaseInsensitive) == 0)
-            found << i;
-    return found;
-}
-
-qsizetype oneRecordNamed(const Profile& profile, const QString& name, const QString& description) {
-    const QList<qsizetype> found = recordsNamed(profile, description);
-    if (found.isEmpty())
-        throw Failure(QStringLiteral("profile '%1' has no record '%2'").arg(name, description));
-    if (found.size() > 1)
-        throw Failure(QStringLiteral("profile '%1' has %2 records '%3'; change them in the window")
-                          .arg(name)
-                          .arg(found.size())
-                          .arg(description));
-    return found.first();
-}
-
 // A field typed on the command line: "|" separates a profile line's fields.
 QString fieldValue(const QString& value, const QString& what) {
     if (value.contains(QLatin1Char('|')))
@@ -744,12 +554,18 @@ int changePassword(Context& c, const QString& name) {
 int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextStream& err,
            const QString& applicationFolder) {
     QStringList args;
+    // restore's --version N names a record's version, not the program's.
+    QStringList given = arguments;
+    if (given.value(0) == u"restore")
+        for (QString& a : given)
+            if (a == u"--version" || a.startsWith(QStringLiteral("--version=")))
+                a.replace(0, 9, QStringLiteral("--which"));
     // Options with a value, as --name VALUE or --name=VALUE.
     static const QStringList valued{QStringLiteral("database"), QStringLiteral("length"),
                                     QStringLiteral("words"),    QStringLiteral("category"),
                                     QStringLiteral("url"),      QStringLiteral("email"),
                                     QStringLiteral("notes"),    QStringLiteral("expiry"),
-                                    QStringLiteral("user")};
+                                    QStringLiteral("user"),     QStringLiteral("which")};
     static const QStringList flags{QStringLiteral("help"),     QStringLiteral("csv"),
                                    QStringLiteral("sealed"),   QStringLiteral("version"),
                                    QStringLiteral("password"), QStringLiteral("spreadsheet"),
@@ -760,7 +576,7 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
     for (const QString& name : flags)
         parser.addOption(name == u"help" ? QCommandLineOption(QStringList{QStringLiteral("h"), name})
                                          : QCommandLineOption(name));
-    if (!parser.parse(QStringList{QStringLiteral("tavrino-cli")} + arguments)) {
+    if (!parser.parse(QStringList{QStringLiteral("tavrino-cli")} + given)) {
         err << "tavrino-cli: " << parser.errorText() << " See tavrino-cli --help\n";
         return 2;
     }
@@ -793,7 +609,8 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
         {QStringLiteral("import"), 3}, {QStringLiteral("merge"), 3},  {QStringLiteral("list"), 1},
         {QStringLiteral("init"), 1},   {QStringLiteral("fix-access"), 1}, {QStringLiteral("generate"), 1},
         {QStringLiteral("add"), 4},    {QStringLiteral("show"), 3},   {QStringLiteral("edit"), 3},
-        {QStringLiteral("rm"), 3},     {QStringLiteral("search"), 3}};
+        {QStringLiteral("rm"), 3},     {QStringLiteral("search"), 3},
+        {QStringLiteral("history"), 3}, {QStringLiteral("restore"), 3}};
     const int needed = needs.value(command, 2);
     const bool known =
         std::any_of(std::begin(CommandHelps), std::end(CommandHelps),
@@ -805,6 +622,8 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
         {QStringLiteral("merge"), {QStringLiteral("keep")}},
         {QStringLiteral("generate"), {QStringLiteral("length"), QStringLiteral("words")}},
         {QStringLiteral("show"), {QStringLiteral("password"), QStringLiteral("totp")}},
+        {QStringLiteral("history"), {QStringLiteral("password")}},
+        {QStringLiteral("restore"), {QStringLiteral("which")}},
         {QStringLiteral("add"),
          {QStringLiteral("category"), QStringLiteral("url"), QStringLiteral("email"),
           QStringLiteral("notes"), QStringLiteral("expiry")}},
@@ -812,9 +631,9 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
          {QStringLiteral("user"), QStringLiteral("category"), QStringLiteral("url"),
           QStringLiteral("email"), QStringLiteral("notes"), QStringLiteral("expiry"),
           QStringLiteral("password")}}};
-    QStringList given = options.keys() + QStringList(set.cbegin(), set.cend());
-    given.removeAll(QStringLiteral("database"));
-    const bool optionsFit = std::all_of(given.cbegin(), given.cend(), [&](const QString& o) {
+    QStringList used = options.keys() + QStringList(set.cbegin(), set.cend());
+    used.removeAll(QStringLiteral("database"));
+    const bool optionsFit = std::all_of(used.cbegin(), used.cend(), [&](const QString& o) {
         return takes.value(command).contains(o);
     });
     const bool countFits = command == u"search" ? args.size() >= needed : args.size() == needed;
@@ -854,6 +673,17 @@ int runCli(const QStringList& arguments, QTextStream& in, QTextStream& out, QTex
         if (command == u"rm") return removeRecord(c, args[1], args[2]);
         if (command == u"generate") return generate(c, options);
         if (command == u"passwd") return changePassword(c, args[1]);
+        if (command == u"history")
+            return cli::showHistory(c, args[1], args[2], set.contains(QStringLiteral("password")));
+        if (command == u"deleted") return cli::showDeleted(c, args[1]);
+        if (command == u"restore") {
+            bool ok = true;
+            const int version = options.contains(QStringLiteral("which"))
+                                    ? options.value(QStringLiteral("which")).toInt(&ok)
+                                    : 1;
+            if (!ok) throw Failure(QStringLiteral("--version takes a number"));
+            return cli::restoreRecord(c, args[1], args[2], version);
+        }
         return init(c, database);
     } catch (const Failure& f) {
         err << "tavrino-cli: " << f.text << "\n";

@@ -473,6 +473,52 @@ TEST_F(Cli, RecordCommandsAndALoginChange) {
     EXPECT_EQ(cli({QStringLiteral("rm"), QStringLiteral("Home"), QStringLiteral("Chess club"), database}, "N3w login\n").status, 1);
 }
 
+TEST_F(Cli, HistoryDeletedAndRestore) {
+    const QString database = QStringLiteral("--database=") + dir.path();
+    ASSERT_EQ(cli({QStringLiteral("create"), QStringLiteral("Home"), database}).status, 0);
+    auto run = [&](QStringList args, const QByteArray& input = "QUILT\n") {
+        args << database;
+        const CliRun r = cli(args, input);
+        EXPECT_EQ(r.status, 0) << args.join(QLatin1Char(' ')).toStdString() << ": " << r.err.toStdString();
+        return r.out;
+    };
+    const QString wifi = QStringLiteral("Wi-Fi");
+    run({QStringLiteral("add"), QStringLiteral("Home"), wifi, QStringLiteral("home")}, "QUILT\nfirst\n");
+    run({QStringLiteral("edit"), QStringLiteral("Home"), wifi, QStringLiteral("--password")}, "QUILT\nsecond\n");
+    run({QStringLiteral("edit"), QStringLiteral("Home"), wifi, QStringLiteral("--password")}, "QUILT\nthird\n");
+
+    const QStringList history =
+        run({QStringLiteral("history"), QStringLiteral("Home"), wifi}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(history.size(), 2) << history.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(history[0].startsWith(QStringLiteral("1\t")));
+    EXPECT_TRUE(history[0].contains(QLatin1Char('@'))) << "who: user@host";
+    EXPECT_FALSE(history[0].contains(QStringLiteral("second"))) << "no password unless asked";
+    EXPECT_TRUE(run({QStringLiteral("history"), QStringLiteral("Home"), wifi, QStringLiteral("--password")})
+                    .contains(QStringLiteral("Password: second")));
+
+    // The oldest version back: the one it replaces goes into the history.
+    run({QStringLiteral("restore"), QStringLiteral("Home"), wifi, QStringLiteral("--version"), QStringLiteral("2")});
+    EXPECT_EQ(run({QStringLiteral("show"), QStringLiteral("Home"), wifi, QStringLiteral("--password")}),
+              QStringLiteral("first\n"));
+    EXPECT_EQ(run({QStringLiteral("history"), QStringLiteral("Home"), wifi}).count(QLatin1Char('\n')), 3);
+
+    // Deleted, in the bin, and back.
+    run({QStringLiteral("rm"), QStringLiteral("Home"), wifi});
+    const QString bin = run({QStringLiteral("deleted"), QStringLiteral("Home")});
+    EXPECT_TRUE(bin.contains(QStringLiteral("Description: Wi-Fi"))) << bin.toStdString();
+    EXPECT_FALSE(bin.contains(QStringLiteral("first")));
+    run({QStringLiteral("restore"), QStringLiteral("Home"), wifi});
+    EXPECT_EQ(run({QStringLiteral("show"), QStringLiteral("Home"), wifi, QStringLiteral("--password")}),
+              QStringLiteral("first\n"));
+    EXPECT_EQ(run({QStringLiteral("deleted"), QStringLiteral("Home")}), QString());
+    EXPECT_EQ(cli({QStringLiteral("restore"), QStringLiteral("Home"), QStringLiteral("Nothing"), database}, "QUILT\n").status, 1);
+
+    // The history is a file beside the profile, never a profile itself, and
+    // goes with it.
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Home.history"))));
+    EXPECT_EQ(run({QStringLiteral("list")}, {}), QStringLiteral("Home\n"));
+}
+
 TEST_F(Cli, GenerateVersionAndListWithoutSettings) {
     const CliRun made = cli({QStringLiteral("generate"), QStringLiteral("--length=30")});
     ASSERT_EQ(made.status, 0);
