@@ -8,6 +8,7 @@
 #include "store/profile.h"
 #include "store/profile_manager.h"
 #include "store/profile_store.h"
+#include "store/history_keeper.h"
 #include "store/version_shelf.h"
 #include "ui/common/address_service.h"
 #include "ui/common/message_box_service.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     ProfileStore store(profile, log, cipher, clock);
     const VersionShelf shelf;
     store.setVersionShelf(&shelf);
+    HistoryKeeper history(cipher, clock);
+    store.setHistoryKeeper(&history);
     ProfileManager profiles(store, settings, messages);
     profiles.readAheadFirstProfile();
     StoreRunner runner(store, profiles, messages);

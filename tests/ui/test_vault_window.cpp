@@ -28,7 +28,7 @@ TEST(VaultWindow, LoadDressesTheButtonsAndOpensTheFirstProfile) {
               QStringList({QStringLiteral("SETUP"), QStringLiteral("LOST"), QStringLiteral("LOGIN"),
                            QStringLiteral("HELP"), QStringLiteral("NEW"), QStringLiteral("SAVE"),
                            QStringLiteral("UNDO"), QStringLiteral("BACK"), QStringLiteral("@PWD*"),
-                           QStringLiteral("POPUP"), QStringLiteral("DELETE")}));
+                           QStringLiteral("POPUP"), QStringLiteral("DELETE"), QStringLiteral("HISTORY"), QStringLiteral("BIN")}));
     EXPECT_EQ(f.profileBox()->currentText(), QStringLiteral("Home"));
     EXPECT_TRUE(f.profile.ProfileLoaded);
     EXPECT_EQ(f.gettingStarted, 0) << "Startup is 1";

@@ -5,6 +5,7 @@
 #include "shell/settings_store.h"
 #include "store/profile_manager.h"
 #include "store/profile_store.h"
+#include "store/history_keeper.h"
 #include "store/version_shelf.h"
 #include "store/waiting.h"
 #include "support/child_process.h"
@@ -67,6 +68,7 @@ struct VaultFixture {
     Profile profile;
     ProfileStore store{profile, log, cipher, clock};
     VersionShelf shelf{dir.filePath(QStringLiteral("versions"))};
+    HistoryKeeper history{cipher, clock};
     ProfileManager profiles{store, settings, messages};
     StoreRunner runner{store, profiles, messages};
     WaitingStore waiting{store, pause, messages}; // another workstation, as the CLI saves
@@ -99,6 +101,8 @@ struct VaultFixture {
         });
         store.stampMemory().setPath(dir.filePath(QStringLiteral("stamps.ini")));
         store.setVersionShelf(&shelf);
+        history.setAuthor(QStringLiteral("alice@pc1"));
+        store.setHistoryKeeper(&history);
     }
 
     VaultWindow& start(const QString& profileName = {}) {

@@ -1,6 +1,7 @@
 #include "store_runner.h"
 
 #include "shell/message_service.h"
+#include "store/history_keeper.h"
 #include "store/copy_intake.h"
 #include "store/folder_listing.h"
 #include "store/format_conversion.h"
@@ -261,6 +262,28 @@ bool StoreRunner::createProfile(const QString& name, bool sealed) {
 
 bool StoreRunner::deleteProfile(const QString& name) {
     return runManaged([name](ProfileManager& p) { return p.DeleteProfile(name); });
+}
+
+int StoreRunner::readHistory(RecordHistory& history, HistoryRules& rules) {
+    HistoryKeeper* keeper = m_store.historyKeeper();
+    if (!keeper) return ENOTSUP;
+    if (refusedWhileStuck()) return ECANCELED;
+    Busy busy(*this);
+    struct Read {
+        RecordHistory history;
+        HistoryRules rules;
+        int error = 0;
+        ~Read() { history.wipe(); } // read for nobody: a call the user stopped waiting for
+    };
+    auto read = std::make_shared<Read>();
+    const QString path = m_store.profile().ProfilePath;
+    if (!runOffThread([read, keeper, path] {
+            read->error = keeper->read(path, read->history, read->rules);
+        }))
+        return ECANCELED;
+    history = std::move(read->history);
+    rules = read->rules;
+    return read->error;
 }
 
 bool StoreRunner::open(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "store/folder_listing.h"
 #include "store/profile_store.h"
+#include "store/record_history.h"
 #include "ui/common/detached_calls.h"
 
 #include <QObject>
@@ -70,6 +71,9 @@ public:
     bool createProfile(const QString& name, bool sealed);
     bool deleteProfile(const QString& name);
     bool convertTo(bool sealed);
+    // The open profile's history, read off the window's thread; errno, or
+    // 0 (none yet is an empty one). ECANCELED when the user stopped waiting.
+    int readHistory(RecordHistory& history, HistoryRules& rules);
     // A login (login calls the store's logIn or logInByAnswers): waits like
     // a save while a sealed profile's read meets another workstation's save.
     // Nothing when the user stopped waiting.

@@ -26,11 +26,14 @@ CommandBars::CommandBars(QWidget* window) : QObject(window) {
     m_passwordBar = panel(window, QStringLiteral("passwordBar"), twips(690, 765, 4065, 675));
     m_buttons[Generate] = barButton(m_passwordBar, 0, QStringLiteral("Generate Random Password"));
     m_buttons[Popup] = barButton(m_passwordBar, 1, QStringLiteral("Display User/Password Popup"));
+    m_buttons[History] = barButton(m_passwordBar, 2, QStringLiteral("Earlier versions of this record"));
 
     m_toolsBar = panel(window, QStringLiteral("toolsBar"), twips(690, 5520, 4065, 675));
     m_buttons[Help] = barButton(m_toolsBar, 0, QStringLiteral("Open Online Help"));
     m_buttons[New] = barButton(m_toolsBar, 1, QStringLiteral("Add New Record"));
     m_buttons[Lost] = barButton(m_toolsBar, 2, QStringLiteral("Show secret questions"));
+    // Where LOST is at the login: the two never show together.
+    m_buttons[Deleted] = barButton(m_toolsBar, 2, QStringLiteral("Deleted records"));
     m_buttons[Login] = barButton(m_toolsBar, 3, QStringLiteral("Login to Tavrino"));
 
     m_recordBar = panel(window, QStringLiteral("recordBar"), twips(690, 5520, 4065, 675));
@@ -56,7 +59,8 @@ QList<QFrame*> CommandBars::bars() const {
 
 void CommandBars::dress() {
     static const char* const captions[CommandCount] = {
-        "SETUP", "LOST", "LOGIN", "HELP", "NEW", "SAVE", "UNDO", "BACK", "@PWD*", "POPUP", "DELETE"};
+        "SETUP", "LOST",  "LOGIN",  "HELP",    "NEW", "SAVE", "UNDO",
+        "BACK",  "@PWD*", "POPUP", "DELETE", "HISTORY", "BIN"};
     for (int c = 0; c < CommandCount; ++c) {
         FlatButton* b = m_buttons[c];
         b->setBackColor(QColor(225, 225, 245));
@@ -92,6 +96,8 @@ QList<QKeySequence> CommandBars::keysOf(Command command) {
     case Generate: return {QKeySequence(Qt::ALT | Qt::Key_G)};
     case Popup: return {QKeySequence(Qt::ALT | Qt::Key_P)};
     case Delete: return {QKeySequence(Qt::ALT | Qt::Key_D)};
+    case History: return {QKeySequence(Qt::CTRL | Qt::Key_H)};
+    case Deleted: return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)};
     }
     return {};
 }
@@ -101,7 +107,7 @@ void CommandBars::resetHighlights() {
         b->resetHighlight();
 }
 
-void CommandBars::showFor(VaultView view, bool dirty, bool questionsOffered) {
+void CommandBars::showFor(VaultView view, bool dirty, bool questionsOffered, bool storedRecord) {
     const bool login = view == VaultView::Login;
     const bool record = view == VaultView::Record;
     // Unsaved changes put the record bar at the bottom wherever they are.
@@ -112,9 +118,11 @@ void CommandBars::showFor(VaultView view, bool dirty, bool questionsOffered) {
     m_version->setVisible(!login);
     m_buttons[Setup]->setVisible(view == VaultView::Tree);
     m_passwordBar->setVisible(record);
+    m_buttons[History]->setVisible(record && storedRecord);
 
     m_toolsBar->setVisible(!recordBar);
     m_buttons[New]->setVisible(view == VaultView::Tree);
+    m_buttons[Deleted]->setVisible(view == VaultView::Tree);
     m_buttons[Lost]->setVisible(login && questionsOffered);
     m_buttons[Login]->setVisible(login);
 

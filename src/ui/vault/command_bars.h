@@ -24,8 +24,9 @@ class CommandBars : public QObject {
     Q_OBJECT
 public:
     // In the order the window dresses them.
-    enum Command { Setup, Lost, Login, Help, New, Save, Undo, Back, Generate, Popup, Delete };
-    static constexpr int CommandCount = Delete + 1;
+    enum Command { Setup, Lost, Login, Help, New, Save, Undo, Back, Generate, Popup, Delete,
+                   History, Deleted };
+    static constexpr int CommandCount = Deleted + 1;
 
     // Builds the bars on the window, at their places on its picture.
     explicit CommandBars(QWidget* window);
@@ -36,7 +37,8 @@ public:
 
     // dirty: the record panel holds unsaved changes (SAVE and UNDO show).
     // questionsOffered: the open profile can be opened by its questions (LOST).
-    void showFor(VaultView view, bool dirty, bool questionsOffered);
+    // storedRecord: the record shown is saved already (it has a HISTORY).
+    void showFor(VaultView view, bool dirty, bool questionsOffered, bool storedRecord = true);
 
     FlatButton* button(Command command) const { return m_buttons[command]; }
     // Presses the button of a command when it shows; false when it does not.

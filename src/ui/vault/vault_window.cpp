@@ -17,6 +17,7 @@
 #include "ui/popup/record_popup.h"
 #include "ui/setup/setup_window.h"
 #include "ui/vault/bottom_note.h"
+#include "ui/vault/history_views.h"
 #include "ui/vault/kept_change_question.h"
 #include "ui/vault/lock_controller.h"
 #include "ui/vault/login_panel.h"
@@ -150,6 +151,7 @@ void VaultWindow::buildFrameControls() {
                               QStringLiteral("All records in a window of their own (Ctrl+Shift+F)"),
                               QStringLiteral("Open the record list"));
     connect(m_listButton, &QPushButton::clicked, this, &VaultWindow::openRecordsWindow);
+    m_historyViews = new HistoryViews(m_s, this);
 
     m_loggedInNote = new BottomNote(this);
     // The frame's bottom strip, up to the list's view switches.
@@ -272,7 +274,8 @@ void VaultWindow::showView(VaultView view) {
 }
 
 void VaultWindow::refreshBars() {
-    m_bars->showFor(m_view, isDirty(), m_login->offersQuestions());
+    m_bars->showFor(m_view, isDirty(), m_login->offersQuestions(),
+                    m_record && !m_record->isNewRecord());
 }
 
 void VaultWindow::showTree(const QString& selectionKey) {
@@ -305,6 +308,8 @@ void VaultWindow::onCommand(CommandBars::Command command) {
     case CommandBars::Generate: showStrength(record()->generatePassword()); break;
     case CommandBars::Popup: onPopupClicked(); break;
     case CommandBars::Delete: onDeleteClicked(); break;
+    case CommandBars::History: onHistoryClicked(); break;
+    case CommandBars::Deleted: onDeletedClicked(); break;
     }
 }
 
@@ -468,6 +473,38 @@ void VaultWindow::onDeleteClicked() {
         showTree(QString());
     else if (outcome == SaveOutcome::ConflictLogin)
         afterConflict(*outcome);
+}
+
+void VaultWindow::onHistoryClicked() {
+    if (!m_s.session.loginOk || m_view != VaultView::Record || record()->isNewRecord()) return;
+    // A restored version takes the place of what the panel shows.
+    if (!record()->confirmLeave()) return;
+    const std::optional<SaveOutcome> outcome =
+        m_historyViews->showRecordHistory(recordPosition(record()->currentKey()));
+    if (outcome) showRestored(*outcome, m_historyViews->restored(), true);
+}
+
+void VaultWindow::onDeletedClicked() {
+    if (!m_s.session.loginOk || m_view == VaultView::Login) return;
+    if (m_view == VaultView::Record && !record()->confirmLeave()) return;
+    const std::optional<SaveOutcome> outcome = m_historyViews->showDeleted();
+    if (outcome) showRestored(*outcome, m_historyViews->restored(), false);
+}
+
+void VaultWindow::showRestored(SaveOutcome outcome, const QString& line, bool inRecordView) {
+    if (outcome == SaveOutcome::ConflictLogin || m_s.store.readFailed()) {
+        afterConflict(outcome);
+        return;
+    }
+    if (changeKept(outcome)) return;
+    // A merge may have moved it: found by its line.
+    const qsizetype position = line.isEmpty() ? 0 : m_s.profile.Records.lines().indexOf(line) + 1;
+    if (inRecordView && position > 0) {
+        record()->showRecord(recordKey(position));
+        showView(VaultView::Record);
+    } else {
+        showTree(position > 0 ? recordKey(position) : QString());
+    }
 }
 
 void VaultWindow::onPopupClicked() {

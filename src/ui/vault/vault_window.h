@@ -21,6 +21,7 @@ class ProfileWatch;
 
 enum class SaveOutcome;
 class BottomNote;
+class HistoryViews;
 class ImageButton;
 class LockController;
 class LoginPanel;
@@ -148,6 +149,11 @@ private:
     void onUndoClicked();
     void onBackClicked();
     void onDeleteClicked();
+    // The shown record's earlier versions; the recycle bin.
+    void onHistoryClicked();
+    void onDeletedClicked();
+    // After a restore was saved: the restored record in sight.
+    void showRestored(SaveOutcome outcome, const QString& line, bool inRecordView);
     void onPopupClicked();
     void onHelpClicked();
     void onHideClicked();
@@ -170,6 +176,7 @@ private:
 
     QPushButton* m_groupingButton; // A-Z
     QPushButton* m_listButton;     // the records window
+    HistoryViews* m_historyViews;
     RecordsWindow* m_recordsWindow = nullptr;
     BottomNote* m_loggedInNote;
     ImageButton* m_lockButton;
