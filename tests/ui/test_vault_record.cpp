@@ -458,9 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SameRecordChanged,
     ::testing::Values(
         ChoiceCase{"KeepMine", ConflictChoice::KeepMine, true, false,
-                   "\"bob\": your version was kept; the other user's was dropped."},
+                   "\"bob\": your version was kept; the other user's is in its history (HISTORY)."},
         ChoiceCase{"KeepTheirs", ConflictChoice::KeepTheirs, false, true,
-                   "\"bob\": the other user's version was kept; yours was dropped."},
+                   "\"bob\": the other user's version was kept; yours is in its history (HISTORY)."},
         ChoiceCase{"KeepBoth", ConflictChoice::KeepBoth, true, true,
                    "\"bob\": both versions were kept; yours as \"Mine (my version)\"."}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -19,7 +19,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }
 } // namespace
 
-ConflictDialog::ConflictDialog(const MergeConflict& conflict, QWidget* parent) : QDialog(parent) {
+ConflictDialog::ConflictDialog(const MergeConflict& conflict, QWidget* parent, bool historyKept)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Record changed by another user"));
     auto* layout = new QVBoxLayout(this);
     auto* headline = new QLabel(ConflictReport::headline(conflict), this);
@@ -69,11 +70,15 @@ ConflictDialog::ConflictDialog(const MergeConflict& conflict, QWidget* parent) :
         layout->addWidget(m_reveal);
     }
     setPasswordsShown(false);
-    if (!mineDeleted && !theirsDeleted) {
-        auto* hint = new QLabel(
-            QStringLiteral("Keep both keeps yours beside theirs as \"%1\".")
-                .arg(ConflictReport::recordName(ProfileMerge::markedAsMine(conflict.mine))),
-            this);
+    QStringList hints;
+    if (!mineDeleted && !theirsDeleted)
+        hints << QStringLiteral("Keep both keeps yours beside theirs as \"%1\".")
+                     .arg(ConflictReport::recordName(ProfileMerge::markedAsMine(conflict.mine)));
+    if (historyKept)
+        hints << QStringLiteral("The version you do not keep stays in the record's history "
+                                "(HISTORY), or in the recycle bin (BIN) when it is gone.");
+    if (!hints.isEmpty()) {
+        auto* hint = new QLabel(hints.join(QLatin1Char(' ')), this);
         hint->setWordWrap(true);
         layout->addWidget(hint);
     }
@@ -111,8 +116,9 @@ void ConflictDialog::choose(ConflictChoice choice) {
     accept();
 }
 
-ConflictChoice ConflictDialog::ask(const MergeConflict& conflict, QWidget* parent) {
-    ConflictDialog dialog(conflict, parent);
+ConflictChoice ConflictDialog::ask(const MergeConflict& conflict, QWidget* parent,
+                                   bool historyKept) {
+    ConflictDialog dialog(conflict, parent, historyKept);
     dialog.exec();
     return dialog.choice(); // closed without a choice: both, so nothing is lost
 }

@@ -17,7 +17,9 @@ namespace tavrino {
 class ConflictDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ConflictDialog(const MergeConflict& conflict, QWidget* parent = nullptr);
+    // historyKept: the version not kept goes to the profile's history.
+    explicit ConflictDialog(const MergeConflict& conflict, QWidget* parent = nullptr,
+                            bool historyKept = false);
 
     ConflictChoice choice() const { return m_choice; }
     // The text a cell shows (row from 0, column 0 before, 1 yours, 2 theirs).
@@ -25,7 +27,7 @@ public:
     int rowCount() const { return int(m_cells.size()); }
     void setPasswordsShown(bool shown);
 
-    static ConflictChoice ask(const MergeConflict& conflict, QWidget* parent);
+    static ConflictChoice ask(const MergeConflict& conflict, QWidget* parent, bool historyKept);
 
 private:
     struct Cell {

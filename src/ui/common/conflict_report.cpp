@@ -43,7 +43,13 @@ QList<Row> rows(const MergeConflict& conflict) {
     return out;
 }
 
-QString outcome(const QList<Answered>& answers) {
+QString outcome(const QList<Answered>& answers, bool historyKept) {
+    // What an answer set aside: dropped, or kept where the window shows it.
+    const QString versionAside = historyKept ? QStringLiteral("is in its history (HISTORY)")
+                                             : QStringLiteral("was dropped");
+    const QString deletionAside = historyKept
+                                      ? QStringLiteral("is in the recycle bin (BIN)")
+                                      : QStringLiteral("was dropped");
     QStringList lines;
     for (const Answered& a : answers) {
         const MergeConflict& c = a.conflict;
@@ -51,22 +57,21 @@ QString outcome(const QList<Answered>& answers) {
         switch (a.choice) {
         case ConflictChoice::KeepMine:
             lines << (c.mine.isEmpty()
-                          ? QStringLiteral("%1: deleted as you did; the other user's change was "
-                                           "dropped.")
+                          ? QStringLiteral("%1: deleted as you did; the other user's version %2.")
+                                .arg(name, deletionAside)
                           : c.theirs.isEmpty()
                                 ? QStringLiteral("%1: your version was kept; the other user had "
                                                  "deleted it.")
-                                : QStringLiteral("%1: your version was kept; the other user's "
-                                                 "was dropped."))
-                         .arg(name);
+                                      .arg(name)
+                                : QStringLiteral("%1: your version was kept; the other user's %2.")
+                                      .arg(name, versionAside));
             break;
         case ConflictChoice::KeepTheirs:
             lines << (c.theirs.isEmpty()
-                          ? QStringLiteral("%1: deleted as the other user did; your change was "
-                                           "dropped.")
-                          : QStringLiteral("%1: the other user's version was kept; yours was "
-                                           "dropped."))
-                         .arg(name);
+                          ? QStringLiteral("%1: deleted as the other user did; your version %2.")
+                                .arg(name, deletionAside)
+                          : QStringLiteral("%1: the other user's version was kept; yours %2.")
+                                .arg(name, versionAside));
             break;
         case ConflictChoice::KeepBoth:
             if (c.mine.isEmpty())

@@ -32,8 +32,9 @@ struct Answered {
     MergeConflict conflict;
     ConflictChoice choice;
 };
-// After the save: per record, what was kept and what was dropped.
-QString outcome(const QList<Answered>& answers);
+// After the save: per record, what was kept and what was dropped, or,
+// where the profile keeps a history, where the version not kept went.
+QString outcome(const QList<Answered>& answers, bool historyKept = false);
 
 } // namespace ConflictReport
 

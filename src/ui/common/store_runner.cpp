@@ -18,7 +18,9 @@ namespace tavrino {
 StoreRunner::StoreRunner(ProfileStore& store, ProfileManager& profiles, MessageService& messages,
                          QObject* parent)
     : QObject(parent), m_store(store), m_profiles(profiles), m_messages(messages),
-      m_askConflict([this](const MergeConflict& c) { return ConflictDialog::ask(c, m_waitParent); }),
+      m_askConflict([this](const MergeConflict& c) {
+          return ConflictDialog::ask(c, m_waitParent, keepsHistory());
+      }),
       m_calls(this) {}
 
 StoreRunner::Busy::Busy(StoreRunner& runner) : m_runner(runner) {
@@ -185,7 +187,7 @@ SaveOutcome StoreRunner::saveUntilDecided(bool merged) {
     // What an answer dropped is said in a box; a merge that dropped
     // nothing only in the window's bottom line.
     if (!answers.isEmpty())
-        m_messages.show(ConflictReport::outcome(answers), QStringLiteral("Tavrino"),
+        m_messages.show(ConflictReport::outcome(answers, keepsHistory()), QStringLiteral("Tavrino"),
                         MsgIcon::Information);
     else
         emit note(QStringLiteral("Saved with others' changes"));
@@ -262,6 +264,10 @@ bool StoreRunner::createProfile(const QString& name, bool sealed) {
 
 bool StoreRunner::deleteProfile(const QString& name) {
     return runManaged([name](ProfileManager& p) { return p.DeleteProfile(name); });
+}
+
+bool StoreRunner::keepsHistory() const {
+    return m_store.historyKeeper() && HistoryKeeper::keepsHistoryOf(m_store.profile().ProfilePath);
 }
 
 int StoreRunner::readHistory(RecordHistory& history, HistoryRules& rules) {

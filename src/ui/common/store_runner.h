@@ -74,6 +74,8 @@ public:
     // The open profile's history, read off the window's thread; errno, or
     // 0 (none yet is an empty one). ECANCELED when the user stopped waiting.
     int readHistory(RecordHistory& history, HistoryRules& rules);
+    // Whether the open profile's saves keep what they replace.
+    bool keepsHistory() const;
     // A login (login calls the store's logIn or logInByAnswers): waits like
     // a save while a sealed profile's read meets another workstation's save.
     // Nothing when the user stopped waiting.
