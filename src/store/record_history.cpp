@@ -48,18 +48,56 @@ QString RecordHistory::recordKey(const QString& line) {
         .toCaseFolded();
 }
 
+namespace {
+
+// Where before and after differ: a save changes a few records and keeps the
+// rest in order, so only the lines between what both begin and end with
+// are paired. The record panel moves a record it saves to the end: a middle
+// that is the same lines shifted by one is that record alone.
+struct Middle {
+    qsizetype from = 0;      // first line of before's middle
+    QStringList before;
+    QStringList after;
+};
+
+Middle middleOf(const QStringList& b, const QStringList& a) {
+    const qsizetype n = b.size();
+    const qsizetype m = a.size();
+    qsizetype p = 0;
+    while (p < n && p < m && b.at(p) == a.at(p)) ++p;
+    qsizetype s = 0;
+    while (s < n - p && s < m - p && b.at(n - 1 - s) == a.at(m - 1 - s)) ++s;
+    Middle middle{p, b.mid(p, n - s - p), a.mid(p, m - s - p)};
+    const QStringList& mb = middle.before;
+    const QStringList& ma = middle.after;
+    const qsizetype k = mb.size();
+    if (k > 1 && k == ma.size()) {
+        // [X, rest] became [rest, Y]: one record moved to the end.
+        bool shifted = true;
+        for (qsizetype i = 1; i < k && shifted; ++i) shifted = mb.at(i) == ma.at(i - 1);
+        if (shifted) {
+            middle.before = {mb.first()};
+            middle.after = {ma.last()};
+        }
+    }
+    return middle;
+}
+
+} // namespace
+
 QList<RecordVersion> RecordHistory::changes(const RecordList& before, const RecordList& after,
                                             const QDateTime& at, const QString& by) {
     QList<RecordVersion> out;
-    if (before.lines() == after.lines()) return out;
-    const RecordPairing pairing(before.lines(), after.lines());
-    for (qsizetype k = 0; k < before.count(); ++k) {
-        const QString& line = before.lines().at(k);
+    const Middle middle = middleOf(before.lines(), after.lines());
+    if (middle.before.isEmpty()) return out;
+    const RecordPairing pairing(middle.before, middle.after);
+    for (qsizetype k = 0; k < middle.before.size(); ++k) {
+        const QString& line = middle.before.at(k);
         const int side = pairing.sideOf(k);
         if (side < 0) {
             out.append({RecordVersion::Deleted, line, QString(), at, by});
-        } else if (after.lines().at(side) != line) {
-            out.append({RecordVersion::Replaced, line, recordKey(after.lines().at(side)), at, by});
+        } else if (middle.after.at(side) != line) {
+            out.append({RecordVersion::Replaced, line, recordKey(middle.after.at(side)), at, by});
         }
     }
     return out;
