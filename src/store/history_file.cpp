@@ -127,6 +127,7 @@ int HistoryFile::findEnd() {
     m_key = std::move(*key);
     m_writeAt = m_lastBegin = batchesBegin;
     m_last.reset();
+    m_first = HistoryFormat::peekBatch(QByteArrayView(head).sliced(batchesBegin));
     if (m_size == batchesBegin) return 0;
 
     QByteArray tail;
@@ -190,7 +191,8 @@ void HistoryFile::dropLast() {
 
 int HistoryFile::append(const HistoryFormat::Batch& batch) {
     if (m_fd < 0) return EBADF;
-    QByteArray bytes = HistoryFormat::encodeBatch(batch, m_key);
+    const QByteArray bytes = HistoryFormat::encodeBatch(batch, m_key);
+    if (bytes.isNull()) return EINVAL;
     int error = pwriteAll(m_fd, bytes, m_writeAt);
     const qint64 end = m_writeAt + bytes.size();
     // What was past the end (a batch that never landed, a cut-off one) goes.
@@ -217,7 +219,7 @@ int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::
     QByteArray bytes = HistoryFormat::newHeader(m_cipher, key);
     if (!kept.versions.isEmpty()) bytes += HistoryFormat::encodeBatch(kept, key);
     bytes += HistoryFormat::encodeBatch(batch, key);
-    int error = pwriteAll(fd, bytes, 0);
+    int error = key.isEmpty() ? EINVAL : pwriteAll(fd, bytes, 0);
     if (!error && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     if (!error) error = FileOps::replace(aside, m_path);
@@ -233,6 +235,7 @@ void HistoryFile::close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_last.reset();
+    m_first.reset();
 }
 
 } // namespace tavrino

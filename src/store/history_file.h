@@ -21,8 +21,8 @@ struct NewFileAccess;
 class HistoryFile {
 public:
     // After this many batches a save writes the file anew with only what
-    // the rules keep.
-    static constexpr std::uint32_t TidyAfter = 64;
+    // the rules keep (sooner when a version has outlived them).
+    static constexpr std::uint32_t TidyAfter = 256;
 
     explicit HistoryFile(TextCipher& cipher) : m_cipher(cipher) {}
     ~HistoryFile() { close(); }
@@ -43,6 +43,8 @@ public:
     int open(const QString& path, const NewFileAccess& access);
     // The batch the file ends with, as open found it; none in a new file.
     const std::optional<HistoryFormat::Batch>& last() const { return m_last; }
+    // The batch it begins with (its plain part only, unchecked).
+    const std::optional<HistoryFormat::Batch>& first() const { return m_first; }
     // The last batch's save never landed: the next batch goes in its place.
     void dropLast();
     // Writes batch at the end and syncs it. errno or 0.
@@ -67,6 +69,7 @@ private:
     qint64 m_writeAt = 0; // where the next batch goes
     qint64 m_lastBegin = 0;
     std::optional<HistoryFormat::Batch> m_last;
+    std::optional<HistoryFormat::Batch> m_first;
 };
 
 } // namespace tavrino

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <sodium.h>
+#include <xxhash.h>
 
 #include <cstring>
 
@@ -102,7 +103,15 @@ private:
     bool m_ok = true;
 };
 
+qint64 msOf(const QDateTime& t) { return t.isValid() ? t.toMSecsSinceEpoch() : 0; }
+QDateTime timeOf(qint64 ms) { return ms ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime(); }
+
 QByteArray plainPart(const Batch& batch) {
+    QDateTime oldest[2];
+    for (const RecordVersion& v : batch.versions) {
+        QDateTime& o = oldest[v.kind == RecordVersion::Deleted ? 1 : 0];
+        if (v.kind != RecordVersion::Forgotten && (!o.isValid() || v.at < o)) o = v.at;
+    }
     QByteArray out;
     putU32(out, batch.seq);
     putU32(out, std::uint32_t(batch.fromStamp));
@@ -112,6 +121,8 @@ QByteArray plainPart(const Batch& batch) {
     putU16(out, std::uint16_t(std::clamp(batch.rules.maxVersions, 1, 65535)));
     putU16(out, std::uint16_t(std::clamp(batch.rules.maxAgeDays, 1, 65535)));
     putU16(out, std::uint16_t(std::clamp(batch.rules.binDays, 1, 65535)));
+    putI64(out, msOf(oldest[0]));
+    putI64(out, msOf(oldest[1]));
     return out;
 }
 
@@ -124,6 +135,8 @@ bool readPlainPart(Reader& r, Batch& batch) {
     batch.rules.maxVersions = std::max(1, int(r.u16()));
     batch.rules.maxAgeDays = std::max(1, int(r.u16()));
     batch.rules.binDays = std::max(1, int(r.u16()));
+    batch.oldestReplaced = timeOf(r.i64());
+    batch.oldestDeleted = timeOf(r.i64());
     return r.ok();
 }
 
@@ -179,10 +192,12 @@ std::optional<Batch> openBody(QByteArrayView body, const SecretBytes& key, bool 
 } // namespace
 
 QByteArray digestOf(const QByteArray& profileFile) {
-    unsigned char out[16];
-    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(profileFile.constData()),
-                       static_cast<unsigned long long>(profileFile.size()), nullptr, 0);
-    return QByteArray(reinterpret_cast<const char*>(out), sizeof out);
+    // No secret is at stake (anyone who may write the folder may write any
+    // file): it only tells one save's file from another's, at memory speed.
+    const XXH128_hash_t hash = XXH3_128bits(profileFile.constData(), size_t(profileFile.size()));
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
 
 QByteArray newHeader(TextCipher& cipher, SecretBytes& key) {
@@ -217,6 +232,7 @@ std::optional<SecretBytes> readKey(QByteArrayView head, TextCipher& cipher, qint
 }
 
 QByteArray encodeBatch(const Batch& batch, const SecretBytes& key) {
+    if (key.size() != std::size_t(KeyBytes)) return {};
     initSodium();
     QByteArray plain;
     putU32(plain, std::uint32_t(batch.versions.size()));
@@ -247,6 +263,15 @@ QByteArray encodeBatch(const Batch& batch, const SecretBytes& key) {
     out.append(body);
     putU32(out, std::uint32_t(body.size()));
     return out;
+}
+
+std::optional<Batch> peekBatch(QByteArrayView bytes) {
+    Reader r(bytes);
+    if (r.bytes(4) != QByteArrayView(BatchMagic, 4)) return std::nullopt;
+    r.u32();
+    Batch batch;
+    if (!readPlainPart(r, batch)) return std::nullopt;
+    return batch;
 }
 
 std::optional<Batch> lastBatch(QByteArrayView tail, const SecretBytes& key, bool withVersions,

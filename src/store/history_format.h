@@ -24,7 +24,8 @@ class TextCipher;
 //   file   = "TAVRHIST" u32:version u32:n key-text[n] batch*
 //   batch  = "TBAT" u32:L body[L] u32:L
 //   body   = u32:seq i32:fromStamp u8:n from[n] i32:toStamp u8:n to[n]
-//            u16:maxVersions u16:maxAgeDays u16:binDays  nonce[24] sealed
+//            u16:maxVersions u16:maxAgeDays u16:binDays
+//            i64:oldestReplacedMs i64:oldestDeletedMs  nonce[24] sealed
 //   sealed = u32:count (u8:kind i64:atMs str:by str:line str:becameKey)*
 //   str    = u32:n utf8[n]                       (integers little-endian)
 namespace HistoryFormat {
@@ -39,6 +40,11 @@ struct Batch {
     std::int32_t toStamp = 0;
     QByteArray toDigest; // the profile file it made
     HistoryRules rules;
+    // When its oldest replaced and oldest deleted version were set aside
+    // (invalid: none), readable without the key: a save tells from the
+    // first batch alone whether anything has outlived the rules.
+    QDateTime oldestReplaced;
+    QDateTime oldestDeleted;
     QList<RecordVersion> versions;
 };
 
@@ -60,7 +66,12 @@ std::optional<SecretBytes> readKey(QByteArrayView head, TextCipher& cipher, qint
 // The most a header takes: reading this much of a file gives its key.
 inline constexpr qint64 MaxHeaderBytes = 4096;
 
+// Null when key is no key of a history file.
 QByteArray encodeBatch(const Batch& batch, const SecretBytes& key);
+
+// The batch that begins at the start of bytes, without its versions and
+// unchecked (its seal is not opened): what its plain part says.
+std::optional<Batch> peekBatch(QByteArrayView bytes);
 
 // The batch that ends at the end of bytes (a file's tail), whose first byte
 // is at offset tailBegin of the file. Without versions when withVersions is

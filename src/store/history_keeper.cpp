@@ -15,6 +15,17 @@ namespace {
 // Versions of the profile remembered for a save by another program: the
 // one just read, and what came before it.
 constexpr int SeenKept = 3;
+
+// Whether the file's oldest versions (those of its first batch) have
+// outlived the rules: a tidy then drops them, about once a day at most.
+bool outlived(const std::optional<HistoryFormat::Batch>& first, const HistoryRules& rules,
+              const QDateTime& now) {
+    if (!first) return false;
+    const QDateTime& replaced = first->oldestReplaced;
+    const QDateTime& deleted = first->oldestDeleted;
+    return (replaced.isValid() && replaced < now.addDays(-rules.maxAgeDays)) ||
+           (deleted.isValid() && deleted < now.addDays(-rules.binDays));
+}
 } // namespace
 
 HistoryKeeper::HistoryKeeper(TextCipher& cipher, const Clock& clock)
@@ -32,7 +43,10 @@ bool HistoryKeeper::keepsHistoryOf(const QString& profilePath) {
 }
 
 void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
-    const QByteArray digest = HistoryFormat::digestOf(file);
+    // The file a save just recorded is not digested twice.
+    const bool recorded = file.constData() == m_recorded.constData() && file.size() == m_recorded.size();
+    const QByteArray digest = recorded ? m_currentDigest : HistoryFormat::digestOf(file);
+    m_recorded = QByteArray();
     m_currentDigest = digest;
     if (!m_seen.isEmpty() && m_seen.last().digest == digest) return;
     m_seen.append({digest, records});
@@ -78,7 +92,8 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         batch.versions.append(pending);
     }
     const bool tidy = forgetting || (m_rules && file.last() && file.last()->rules != *m_rules) ||
-                      (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter);
+                      (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter) ||
+                      outlived(file.first(), batch.rules, now);
     int error = 0;
     if (!tidy) {
         batch.seq = file.last() ? file.last()->seq + 1 : 1;
@@ -119,6 +134,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         for (RecordVersion& v : m_pending) wipeText(v.line);
         m_pending.clear();
         m_currentDigest = batch.toDigest;
+        m_recorded = newFile;
     }
     return error;
 }
@@ -147,6 +163,7 @@ void HistoryKeeper::setAside(const QString& mine, const QString& theirs) {
 void HistoryKeeper::setRules(const HistoryRules& rules) { m_rules = rules; }
 
 void HistoryKeeper::forgetSeen() {
+    m_recorded = QByteArray();
     for (Seen& seen : m_seen) seen.records.wipe();
     m_seen.clear();
     for (RecordVersion& v : m_pending) wipeText(v.line);

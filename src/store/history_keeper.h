@@ -74,6 +74,7 @@ private:
     QList<Seen> m_seen; // newest last
     QByteArray m_lockedDigest;
     QByteArray m_currentDigest;
+    QByteArray m_recorded; // the file the last record() digested, till saw() takes it
     QList<RecordVersion> m_pending; // set aside, or forgotten, for the next save
     std::optional<HistoryRules> m_rules;
 };
