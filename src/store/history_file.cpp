@@ -127,7 +127,6 @@ int HistoryFile::findEnd() {
     m_key = std::move(*key);
     m_writeAt = m_lastBegin = batchesBegin;
     m_last.reset();
-    m_first = HistoryFormat::peekBatch(QByteArrayView(head).sliced(batchesBegin));
     if (m_size == batchesBegin) return 0;
 
     QByteArray tail;
@@ -235,7 +234,6 @@ void HistoryFile::close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_last.reset();
-    m_first.reset();
 }
 
 } // namespace tavrino

@@ -43,8 +43,6 @@ public:
     int open(const QString& path, const NewFileAccess& access);
     // The batch the file ends with, as open found it; none in a new file.
     const std::optional<HistoryFormat::Batch>& last() const { return m_last; }
-    // The batch it begins with (its plain part only, unchecked).
-    const std::optional<HistoryFormat::Batch>& first() const { return m_first; }
     // The last batch's save never landed: the next batch goes in its place.
     void dropLast();
     // Writes batch at the end and syncs it. errno or 0.
@@ -69,7 +67,6 @@ private:
     qint64 m_writeAt = 0; // where the next batch goes
     qint64 m_lastBegin = 0;
     std::optional<HistoryFormat::Batch> m_last;
-    std::optional<HistoryFormat::Batch> m_first;
 };
 
 } // namespace tavrino

@@ -107,11 +107,6 @@ qint64 msOf(const QDateTime& t) { return t.isValid() ? t.toMSecsSinceEpoch() : 0
 QDateTime timeOf(qint64 ms) { return ms ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime(); }
 
 QByteArray plainPart(const Batch& batch) {
-    QDateTime oldest[2];
-    for (const RecordVersion& v : batch.versions) {
-        QDateTime& o = oldest[v.kind == RecordVersion::Deleted ? 1 : 0];
-        if (v.kind != RecordVersion::Forgotten && (!o.isValid() || v.at < o)) o = v.at;
-    }
     QByteArray out;
     putU32(out, batch.seq);
     putU32(out, std::uint32_t(batch.fromStamp));
@@ -121,8 +116,8 @@ QByteArray plainPart(const Batch& batch) {
     putU16(out, std::uint16_t(std::clamp(batch.rules.maxVersions, 1, 65535)));
     putU16(out, std::uint16_t(std::clamp(batch.rules.maxAgeDays, 1, 65535)));
     putU16(out, std::uint16_t(std::clamp(batch.rules.binDays, 1, 65535)));
-    putI64(out, msOf(oldest[0]));
-    putI64(out, msOf(oldest[1]));
+    putI64(out, msOf(batch.oldestReplaced));
+    putI64(out, msOf(batch.oldestDeleted));
     return out;
 }
 
@@ -265,13 +260,19 @@ QByteArray encodeBatch(const Batch& batch, const SecretBytes& key) {
     return out;
 }
 
-std::optional<Batch> peekBatch(QByteArrayView bytes) {
-    Reader r(bytes);
-    if (r.bytes(4) != QByteArrayView(BatchMagic, 4)) return std::nullopt;
-    r.u32();
-    Batch batch;
-    if (!readPlainPart(r, batch)) return std::nullopt;
-    return batch;
+void noteOldest(Batch& batch, const Batch* before) {
+    auto older = [](QDateTime& oldest, const QDateTime& t) {
+        if (t.isValid() && (!oldest.isValid() || t < oldest)) oldest = t;
+    };
+    batch.oldestReplaced = batch.oldestDeleted = QDateTime();
+    if (before) {
+        older(batch.oldestReplaced, before->oldestReplaced);
+        older(batch.oldestDeleted, before->oldestDeleted);
+    }
+    for (const RecordVersion& v : batch.versions) {
+        if (v.kind == RecordVersion::Replaced) older(batch.oldestReplaced, v.at);
+        if (v.kind == RecordVersion::Deleted) older(batch.oldestDeleted, v.at);
+    }
 }
 
 std::optional<Batch> lastBatch(QByteArrayView tail, const SecretBytes& key, bool withVersions,

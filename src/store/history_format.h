@@ -40,9 +40,10 @@ struct Batch {
     std::int32_t toStamp = 0;
     QByteArray toDigest; // the profile file it made
     HistoryRules rules;
-    // When its oldest replaced and oldest deleted version were set aside
-    // (invalid: none), readable without the key: a save tells from the
-    // first batch alone whether anything has outlived the rules.
+    // When the oldest replaced and oldest deleted version of the file up to
+    // and with this batch were set aside (invalid: none), readable without
+    // the key: a save tells from the last batch alone whether anything has
+    // outlived the rules (noteOldest keeps them).
     QDateTime oldestReplaced;
     QDateTime oldestDeleted;
     QList<RecordVersion> versions;
@@ -69,9 +70,8 @@ inline constexpr qint64 MaxHeaderBytes = 4096;
 // Null when key is no key of a history file.
 QByteArray encodeBatch(const Batch& batch, const SecretBytes& key);
 
-// The batch that begins at the start of bytes, without its versions and
-// unchecked (its seal is not opened): what its plain part says.
-std::optional<Batch> peekBatch(QByteArrayView bytes);
+// Sets batch's oldest times from its versions and the batch before it.
+void noteOldest(Batch& batch, const Batch* before);
 
 // The batch that ends at the end of bytes (a file's tail), whose first byte
 // is at offset tailBegin of the file. Without versions when withVersions is

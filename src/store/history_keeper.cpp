@@ -16,13 +16,13 @@ namespace {
 // one just read, and what came before it.
 constexpr int SeenKept = 3;
 
-// Whether the file's oldest versions (those of its first batch) have
+// Whether the file's oldest versions (as its last batch tells) have
 // outlived the rules: a tidy then drops them, about once a day at most.
-bool outlived(const std::optional<HistoryFormat::Batch>& first, const HistoryRules& rules,
+bool outlived(const std::optional<HistoryFormat::Batch>& last, const HistoryRules& rules,
               const QDateTime& now) {
-    if (!first) return false;
-    const QDateTime& replaced = first->oldestReplaced;
-    const QDateTime& deleted = first->oldestDeleted;
+    if (!last) return false;
+    const QDateTime& replaced = last->oldestReplaced;
+    const QDateTime& deleted = last->oldestDeleted;
     return (replaced.isValid() && replaced < now.addDays(-rules.maxAgeDays)) ||
            (deleted.isValid() && deleted < now.addDays(-rules.binDays));
 }
@@ -93,10 +93,11 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
     }
     const bool tidy = forgetting || (m_rules && file.last() && file.last()->rules != *m_rules) ||
                       (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter) ||
-                      outlived(file.first(), batch.rules, now);
+                      outlived(file.last(), batch.rules, now);
     int error = 0;
     if (!tidy) {
         batch.seq = file.last() ? file.last()->seq + 1 : 1;
+        HistoryFormat::noteOldest(batch, file.last() ? &*file.last() : nullptr);
         error = file.append(batch);
     } else {
         // Everything the file holds, tidied to what the rules keep; the new
@@ -122,7 +123,9 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
             kept.rules = batch.rules;
             kept.seq = 1;
             kept.versions = all.versions();
+            HistoryFormat::noteOldest(kept, nullptr);
             batch.seq = 2;
+            HistoryFormat::noteOldest(batch, &kept);
             error = file.rewrite(kept, batch, access);
             all.wipe();
             for (RecordVersion& v : kept.versions) wipeText(v.line);

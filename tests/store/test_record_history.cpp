@@ -250,6 +250,23 @@ TEST(History, ASaveByAProgramWithoutHistoryIsRecordedByTheNextSaveHere) {
     EXPECT_TRUE(versions[0].by.isEmpty()) << "by a workstation that keeps no history";
 }
 
+TEST(History, VersionsPastTheRulesLeaveTheFileAtTheNextSave) {
+    HistoryFixture f;
+    ASSERT_TRUE(f.open(QStringLiteral("Work.dat")));
+    f.setPassword(1, QStringLiteral("one"));
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    f.profile.Records.remove(2);
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    ASSERT_EQ(f.history().versions().size(), 2);
+    // 91 days on: the deleted record has outlived the bin, the version not.
+    f.clock.time = f.clock.time.addDays(91);
+    f.setPassword(1, QStringLiteral("two"));
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    const RecordHistory h = f.history();
+    ASSERT_EQ(h.versions().size(), 2);
+    for (const RecordVersion& v : h.versions()) EXPECT_EQ(v.kind, RecordVersion::Replaced);
+}
+
 TEST(History, AFileThatIsNoHistoryIsMovedAsideAndACutOffBatchIsDropped) {
     HistoryFixture f;
     writeFile(f.path(QStringLiteral("Work.history")), "planted");
