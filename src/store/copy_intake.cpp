@@ -3,6 +3,7 @@
 #include "shell/visible_text.h"
 #include "store/folder_listing.h"
 #include "store/held_file.h"
+#include "store/history_keeper.h"
 #include "store/profile_manager.h"
 #include "store/profile_store.h"
 #include "store/version_shelf.h"
@@ -14,6 +15,17 @@ namespace tavrino {
 namespace {
 QString counted(int n, const QString& one, const QString& many) {
     return n == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(n) + many;
+}
+
+// A sync tool names a copy of NAME.history as it names one of NAME.dat.
+QStringList historyCopies(const FolderListing& listing, const QString& name) {
+    const QLatin1String ending(HistoryFormat::FileEnding);
+    QStringList copies;
+    for (const QString& fileName : listing.names())
+        if (fileName.endsWith(ending) &&
+            ProfileManager::conflictCopyOf(fileName.chopped(ending.size()) + QStringLiteral(".dat")) == name)
+            copies << fileName;
+    return copies;
 }
 } // namespace
 
@@ -72,6 +84,14 @@ IntakeOutcome CopyIntake::takeIn(const FolderListing& listing) {
     for (const QString& fileName : ProfileManager::conflictCopies(listing, name))
         takeFile(m_store.pathOf(fileName), outcome);
     m_read.clear();
+    // Its history's copies go to the save, which takes them in under the
+    // profile's lock and removes them.
+    if (HistoryKeeper* keeper = m_store.historyKeeper())
+        for (const QString& fileName : historyCopies(listing, name)) {
+            keeper->takeInCopy(m_store.pathOf(fileName));
+            outcome.taken << fileName;
+            outcome.historyTaken = true;
+        }
     return outcome;
 }
 

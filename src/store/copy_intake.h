@@ -27,6 +27,8 @@ struct IntakeOutcome {
     QStringList broughtBack;
     int withoutBase = 0; // copies merged so
     bool profileChanged = false;
+    // A copy of the history came: the next save takes it in.
+    bool historyTaken = false;
 
     bool isEmpty() const { return taken.isEmpty() && left.isEmpty(); }
     // One line for the user; empty when there were no copies.

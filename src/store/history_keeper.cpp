@@ -1,7 +1,9 @@
 #include "history_keeper.h"
 
 #include "shell/clock.h"
+#include "store/held_file.h"
 #include "store/history_file.h"
+#include "store/profile_format.h"
 #include "store/sealed_format.h"
 
 #include <QSysInfo>
@@ -91,7 +93,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         forgetting = forgetting || pending.kind == RecordVersion::Forgotten;
         batch.versions.append(pending);
     }
-    const bool tidy = forgetting || (m_rules && file.last() && file.last()->rules != *m_rules) ||
+    const bool tidy = forgetting || !m_copies.isEmpty() || (m_rules && file.last() && file.last()->rules != *m_rules) ||
                       (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter) ||
                       outlived(file.last(), batch.rules, now);
     int error = 0;
@@ -116,6 +118,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
                 return true;
             });
             all.add(words);
+            const QStringList copies = takeCopies(all);
             all.prune(batch.rules, now);
             HistoryFormat::Batch kept;
             kept.fromStamp = kept.toStamp = replacedStamp;
@@ -127,6 +130,9 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
             batch.seq = 2;
             HistoryFormat::noteOldest(batch, &kept);
             error = file.rewrite(kept, batch, access);
+            // Their versions are in the file now: the copies go.
+            if (!error)
+                for (const QString& copy : copies) FileOps::remove(copy);
             all.wipe();
             for (RecordVersion& v : kept.versions) wipeText(v.line);
             for (RecordVersion& v : words) wipeText(v.line);
@@ -140,6 +146,34 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         m_recorded = newFile;
     }
     return error;
+}
+
+void HistoryKeeper::takeInCopy(const QString& path) {
+    if (!m_copies.contains(path)) m_copies.append(path);
+}
+
+QStringList HistoryKeeper::takeCopies(RecordHistory& into) {
+    QStringList taken;
+    for (const QString& path : std::exchange(m_copies, {})) {
+        QByteArray bytes;
+        if (FileOps::readAll(path, bytes, ProfileFormat::MaxFileBytes) != 0) continue;
+        QList<HistoryFormat::Batch> batches;
+        qint64 validEnd = 0;
+        const bool known = HistoryFormat::readAll(bytes, m_cipher, batches, validEnd);
+        bytes.fill('\0');
+        if (!known) {
+            // No history of ours: aside, so that no later save reads it again.
+            FileOps::renameNoReplace(path, path + QStringLiteral(".unreadable-") +
+                                               QString::number(QDateTime::currentSecsSinceEpoch()));
+            continue;
+        }
+        HistoryRules rules;
+        RecordHistory copy = HistoryFormat::historyOf(batches, QByteArray(), rules);
+        into.addUnseen(copy.versions());
+        copy.wipe();
+        taken << path;
+    }
+    return taken;
 }
 
 int HistoryKeeper::read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const {

@@ -56,6 +56,9 @@ public:
     // A version of ours a conflict's answer set aside ("Keep theirs"): the
     // next save keeps it as replaced by theirs.
     void setAside(const QString& mine, const QString& theirs);
+    // A sync tool's copy of the history file (two members saved apart): the
+    // next save takes what it has in, and removes it.
+    void takeInCopy(const QString& path);
     // The rules the next save writes (setup's choice); the file's own until set.
     void setRules(const HistoryRules& rules);
 
@@ -63,6 +66,9 @@ public:
     void forgetSeen();
 
 private:
+    // The copies taken in go into a tidy's versions; the paths of those read.
+    QStringList takeCopies(RecordHistory& into);
+
     struct Seen {
         QByteArray digest;
         RecordList records;
@@ -77,6 +83,7 @@ private:
     QByteArray m_recorded; // the file the last record() digested, till saw() takes it
     QList<RecordVersion> m_pending; // set aside, or forgotten, for the next save
     std::optional<HistoryRules> m_rules;
+    QStringList m_copies;
 };
 
 } // namespace tavrino

@@ -2,6 +2,7 @@
 
 #include "store/record_pairing.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -166,6 +167,31 @@ QList<RecordVersion> RecordHistory::deleted(const RecordList& current, const His
     std::stable_sort(out.begin(), out.end(),
                      [](const RecordVersion& a, const RecordVersion& b) { return a.at > b.at; });
     return out;
+}
+
+void RecordHistory::addUnseen(const QList<RecordVersion>& versions) {
+    // A digest stands for each version, so that no extra copy of its words
+    // outlives this call.
+    auto identity = [](const RecordVersion& v) {
+        QString text = QString::number(v.kind) + QChar(0x1f) + QString::number(v.at.toMSecsSinceEpoch()) +
+                       QChar(0x1f) + v.by + QChar(0x1f) + v.becameKey + QChar(0x1f) + v.line;
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+            QCryptographicHash::Sha256);
+        wipeText(text);
+        return digest;
+    };
+    QSet<QByteArray> seen;
+    for (const RecordVersion& v : std::as_const(m_versions)) seen.insert(identity(v));
+    bool added = false;
+    for (const RecordVersion& v : versions) {
+        if (seen.contains(identity(v))) continue;
+        m_versions.append(v);
+        added = true;
+    }
+    if (added)
+        std::stable_sort(m_versions.begin(), m_versions.end(),
+                         [](const RecordVersion& a, const RecordVersion& b) { return a.at < b.at; });
 }
 
 void RecordHistory::prune(const HistoryRules& rules, const QDateTime& now) {

@@ -47,6 +47,9 @@ public:
                                         const QDateTime& at, const QString& by);
 
     void add(const QList<RecordVersion>& versions) { m_versions += versions; }
+    // Another copy's versions (a sync tool's copy of the history): those
+    // this one lacks go in, all in the order they were set aside.
+    void addUnseen(const QList<RecordVersion>& versions);
     const QList<RecordVersion>& versions() const { return m_versions; }
     bool isEmpty() const { return m_versions.isEmpty(); }
 

@@ -1,4 +1,6 @@
 #include "store/copy_intake.h"
+#include "store/history_file.h"
+#include "store/history_keeper.h"
 #include "store/folder_listing.h"
 #include "store/version_shelf.h"
 #include "store_fixture.h"
@@ -101,6 +103,45 @@ TEST(CopyIntake, TakesACopyInThreeWayAgainstTheVersionBothGrewFrom) {
     const PasswordRecord savings = PasswordRecord::fromLine(alice.recordNamed(QStringLiteral("Savings")));
     EXPECT_EQ(savings[PasswordRecord::Notes], QStringLiteral("alice's note"));
     EXPECT_EQ(savings[PasswordRecord::Password], QStringLiteral("bob's pw"));
+}
+
+// Each member's save set aside what it replaced in its own history file;
+// the sync tool left the other's beside it as a copy: both histories end up
+// in one, and the copy goes.
+TEST(CopyIntake, TheHistorysCopyIsTakenInWithTheProfilesCopy) {
+    Member alice;
+    Member bob;
+    HistoryKeeper aliceKeeps{alice.cipher, alice.clock};
+    HistoryKeeper bobKeeps{bob.cipher, bob.clock};
+    aliceKeeps.setAuthor(QStringLiteral("alice@pc1"));
+    bobKeeps.setAuthor(QStringLiteral("bob@pc2"));
+    alice.store.setHistoryKeeper(&aliceKeeps);
+    bob.store.setHistoryKeeper(&bobKeeps);
+    const QString savings = alice.recordNamed(QStringLiteral("Savings"));
+    const QString shop = alice.recordNamed(QStringLiteral("Shop"));
+    alice.change(QStringLiteral("Savings"), PasswordRecord::Password, QStringLiteral("alice's pw"));
+    alice.save();
+    bob.remove(QStringLiteral("Shop"));
+    bob.save();
+
+    alice.receiveCopyOf(bob, QStringLiteral("Work.sync-conflict-20261211-101010-ALICE.dat"));
+    const QString historyCopy = alice.path(QStringLiteral("Work.sync-conflict-20261211-101010-BOB.history"));
+    ASSERT_TRUE(QFile::copy(bob.path(QStringLiteral("Work.history")), historyCopy));
+    CopyIntake intake(alice.store, keepBoth);
+    const IntakeOutcome outcome = alice.takeIn(intake);
+    EXPECT_TRUE(outcome.historyTaken);
+    alice.save();
+    ASSERT_TRUE(alice.profile.ProfileSaved);
+    EXPECT_FALSE(QFile::exists(historyCopy));
+
+    RecordHistory h;
+    HistoryRules rules;
+    ASSERT_EQ(aliceKeeps.read(alice.profile.ProfilePath, h, rules), 0);
+    QStringList lines;
+    for (const RecordVersion& v : h.versions()) lines << v.line;
+    EXPECT_TRUE(lines.contains(savings)) << "alice's own version";
+    EXPECT_TRUE(lines.contains(shop)) << "bob's deletion, from his history";
+    EXPECT_EQ(h.deleted(alice.profile.Records, rules, alice.clock.now().toUTC()).size(), 1);
 }
 
 // Both changed one field differently: the resolver decides, as in a live

@@ -215,7 +215,8 @@ SaveOutcome StoreRunner::saveWithCopies(bool onlyForCopies) {
     SaveOutcome outcome = SaveOutcome::Saved;
     // After a login nothing else is unsaved: copies that bring nothing new
     // only go.
-    if (!onlyForCopies || taken.profileChanged) outcome = saveUntilDecided(false);
+    if (!onlyForCopies || taken.profileChanged || taken.historyTaken)
+        outcome = saveUntilDecided(false);
     if (isStuck()) return outcome;
     if (changeKept(outcome)) {
         m_store.restore(before);
