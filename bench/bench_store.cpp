@@ -137,7 +137,7 @@ struct HistoryEnv : Env {
                                       QStringLiteral("bench@host")});
             }
         SecretBytes key;
-        QByteArray bytes = HistoryFormat::newHeader(cipher, key);
+        QByteArray bytes = HistoryFormat::newHeader({cipher}, key);
         bytes += HistoryFormat::encodeBatch(full, key);
         historyBytes = bytes.size();
         QFile out(HistoryFile::pathFor(profile.ProfilePath));

@@ -15,8 +15,6 @@ struct OpenHistory {
 };
 
 void readHistory(Context& c, const QString& name, OpenHistory& open) {
-    if (!HistoryKeeper::keepsHistoryOf(c.profile.ProfilePath))
-        throw Failure(QStringLiteral("profile '%1' is sealed: its history is not kept yet").arg(name));
     if (const int error = c.history.read(c.profile.ProfilePath, open.history, open.rules))
         throw Failure(QStringLiteral("the history of profile '%1' can not be read: %2")
                           .arg(name, HeldFile::describe(error)));

@@ -64,7 +64,7 @@ int HistoryFile::read(const QString& path, const QByteArray& current, RecordHist
         return error == ENOENT ? 0 : error;
     QList<HistoryFormat::Batch> batches;
     qint64 validEnd = 0;
-    const bool known = HistoryFormat::readAll(bytes, m_cipher, batches, validEnd);
+    const bool known = HistoryFormat::readAll(bytes, m_cover, batches, validEnd);
     bytes.fill('\0');
     if (!known) return EILSEQ;
     out = HistoryFormat::historyOf(batches, current, rules);
@@ -106,9 +106,10 @@ int HistoryFile::begin(const NewFileAccess& access) {
                   access.mode);
     if (m_fd < 0) return errno;
     access.applyToNew(m_fd);
-    const QByteArray header = HistoryFormat::newHeader(m_cipher, m_key);
+    const QByteArray header = HistoryFormat::newHeader(m_cover, m_key);
     if (const int error = pwriteAll(m_fd, header, 0)) return error;
     m_size = m_writeAt = m_lastBegin = header.size();
+    m_keyAsWanted = true;
     m_last.reset();
     return 0;
 }
@@ -122,7 +123,7 @@ int HistoryFile::findEnd() {
     QByteArray head(oneRead ? m_size : headBytes, Qt::Uninitialized);
     if (const int error = preadAll(m_fd, head.data(), head.size(), 0)) return error;
     qint64 batchesBegin = 0;
-    std::optional<SecretBytes> key = HistoryFormat::readKey(head, m_cipher, batchesBegin);
+    std::optional<SecretBytes> key = HistoryFormat::readKey(head, m_cover, batchesBegin, &m_keyAsWanted);
     if (!key) return EILSEQ;
     m_key = std::move(*key);
     m_writeAt = m_lastBegin = batchesBegin;
@@ -167,7 +168,7 @@ int HistoryFile::readWhole(QList<HistoryFormat::Batch>& batches) {
     if (const int error = preadAll(m_fd, bytes.data(), m_size, 0)) return error;
     qint64 validEnd = 0;
     QList<HistoryFormat::Span> spans;
-    const bool known = HistoryFormat::readAll(bytes, m_cipher, batches, validEnd, &spans);
+    const bool known = HistoryFormat::readAll(bytes, m_cover, batches, validEnd, &spans);
     bytes.fill('\0');
     if (!known) return EILSEQ;
     m_writeAt = validEnd;
@@ -215,7 +216,7 @@ int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::
     if (fd < 0) return errno;
     access.applyToNew(fd);
     SecretBytes key;
-    QByteArray bytes = HistoryFormat::newHeader(m_cipher, key);
+    QByteArray bytes = HistoryFormat::newHeader(m_cover, key);
     if (!kept.versions.isEmpty()) bytes += HistoryFormat::encodeBatch(kept, key);
     bytes += HistoryFormat::encodeBatch(batch, key);
     int error = key.isEmpty() ? EINVAL : pwriteAll(fd, bytes, 0);

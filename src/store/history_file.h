@@ -10,7 +10,6 @@
 
 namespace tavrino {
 
-class TextCipher;
 struct NewFileAccess;
 
 // A profile's history file (NAME.history beside NAME.dat or NAME.sealed) on
@@ -24,7 +23,7 @@ public:
     // the rules keep (sooner when a version has outlived them).
     static constexpr std::uint32_t TidyAfter = 256;
 
-    explicit HistoryFile(TextCipher& cipher) : m_cipher(cipher) {}
+    explicit HistoryFile(const HistoryFormat::KeyCover& cover) : m_cover(cover) {}
     ~HistoryFile() { close(); }
     HistoryFile(const HistoryFile&) = delete;
     HistoryFile& operator=(const HistoryFile&) = delete;
@@ -41,6 +40,9 @@ public:
     // or put there by someone) is moved aside, never destroyed, and a new
     // one begun. errno or 0.
     int open(const QString& path, const NewFileAccess& access);
+    // Whether open found the key hidden as a new file would hide it (not
+    // under a former login's key, nor the cipher of a profile since sealed).
+    bool keyAsWanted() const { return m_keyAsWanted; }
     // The batch the file ends with, as open found it; none in a new file.
     const std::optional<HistoryFormat::Batch>& last() const { return m_last; }
     // The last batch's save never landed: the next batch goes in its place.
@@ -59,10 +61,11 @@ private:
     int begin(const NewFileAccess& access);
     int findEnd();
 
-    TextCipher& m_cipher;
+    HistoryFormat::KeyCover m_cover;
     QString m_path;
     int m_fd = -1;
     SecretBytes m_key;
+    bool m_keyAsWanted = true;
     qint64 m_size = 0;
     qint64 m_writeAt = 0; // where the next batch goes
     qint64 m_lastBegin = 0;

@@ -24,7 +24,10 @@ constexpr qint64 KeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 // Beyond any history: a batch of a whole profile's records replaced at once.
 constexpr qint64 MaxBatchBytes = 512LL * 1024 * 1024;
 // The text the key is hidden under, as a compatible profile hides its own.
-const QString KeyCover = QStringLiteral("Tavrino history");
+const QString KeyCoverText = QStringLiteral("Tavrino history");
+// How a header hides the key.
+constexpr quint8 CipherCover = 0;
+constexpr quint8 SealedCover = 1;
 
 void putU32(QByteArray& out, std::uint32_t v) {
     char b[4];
@@ -195,34 +198,69 @@ QByteArray digestOf(const QByteArray& profileFile) {
     return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
 
-QByteArray newHeader(TextCipher& cipher, SecretBytes& key) {
+QByteArray newHeader(const KeyCover& cover, SecretBytes& key) {
     initSodium();
     key = SecretBytes::random(KeyBytes);
-    QString keyText = QString::fromLatin1(key.view().toBase64());
-    const QByteArray hidden = cipher.Encrypt(keyText, KeyCover).toLatin1();
-    wipeText(keyText);
     QByteArray out(Magic, MagicBytes);
     putU32(out, Version);
+    out.append(char(cover.sealed ? SealedCover : CipherCover));
+    QByteArray hidden;
+    if (cover.sealed) {
+        hidden.resize(NonceBytes + KeyBytes + TagBytes);
+        auto* nonce = reinterpret_cast<unsigned char*>(hidden.data());
+        randombytes_buf(nonce, NonceBytes);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(
+            nonce + NonceBytes, nullptr, key.data(), key.size(),
+            reinterpret_cast<const unsigned char*>(out.constData()),
+            static_cast<unsigned long long>(out.size()), nullptr, nonce, cover.sealed->data());
+    } else {
+        QString keyText = QString::fromLatin1(key.view().toBase64());
+        hidden = cover.cipher.Encrypt(keyText, KeyCoverText).toLatin1();
+        wipeText(keyText);
+    }
     putU32(out, std::uint32_t(hidden.size()));
     out.append(hidden);
     return out;
 }
 
-std::optional<SecretBytes> readKey(QByteArrayView head, TextCipher& cipher, qint64& batchesBegin) {
+std::optional<SecretBytes> readKey(QByteArrayView head, const KeyCover& cover,
+                                   qint64& batchesBegin, bool* asWanted) {
     Reader r(head);
     if (r.bytes(MagicBytes) != QByteArrayView(Magic, MagicBytes) || r.u32() != Version)
         return std::nullopt;
+    const quint8 kind = r.u8();
+    const qint64 headerBytes = r.at();
     const std::uint32_t n = r.u32();
     if (n > MaxHeaderBytes) return std::nullopt;
     const QByteArrayView hidden = r.bytes(n);
     if (!r.ok()) return std::nullopt;
-    TextCipher::Result opened = cipher.tryDecrypt(hidden, KeyCover);
-    QByteArray key = QByteArray::fromBase64(opened.text.toLatin1());
-    wipeText(opened.text);
-    std::optional<SecretBytes> out;
-    if (opened.status == TextCipher::Status::Ok && key.size() == KeyBytes) out = SecretBytes(key);
-    sodium_memzero(key.data(), size_t(key.size()));
     batchesBegin = r.at();
+    QByteArray key(KeyBytes, '\0');
+    bool opened = false;
+    const SecretBytes* openedBy = nullptr;
+    if (kind == CipherCover) {
+        TextCipher::Result text = cover.cipher.tryDecrypt(hidden, KeyCoverText);
+        QByteArray decoded = QByteArray::fromBase64(text.text.toLatin1());
+        wipeText(text.text);
+        opened = text.status == TextCipher::Status::Ok && decoded.size() == KeyBytes;
+        if (opened) std::memcpy(key.data(), decoded.constData(), KeyBytes);
+        sodium_memzero(decoded.data(), size_t(decoded.size()));
+    } else if (kind == SealedCover && n == NonceBytes + KeyBytes + TagBytes) {
+        const auto* nonce = reinterpret_cast<const unsigned char*>(hidden.data());
+        for (const SecretBytes* by : {cover.sealed, cover.formerSealed}) {
+            if (!by || opened) continue;
+            opened = crypto_aead_xchacha20poly1305_ietf_decrypt(
+                         reinterpret_cast<unsigned char*>(key.data()), nullptr, nullptr,
+                         nonce + NonceBytes, KeyBytes + TagBytes,
+                         reinterpret_cast<const unsigned char*>(head.data()),
+                         static_cast<unsigned long long>(headerBytes), nonce, by->data()) == 0;
+            if (opened) openedBy = by;
+        }
+    }
+    std::optional<SecretBytes> out;
+    if (opened) out = SecretBytes(key);
+    sodium_memzero(key.data(), size_t(key.size()));
+    if (asWanted) *asWanted = opened && openedBy == cover.sealed;
     return out;
 }
 
@@ -294,10 +332,10 @@ std::optional<Batch> lastBatch(QByteArrayView tail, const SecretBytes& key, bool
     return openBody(frame.sliced(8, length), key, withVersions);
 }
 
-bool readAll(const QByteArray& bytes, TextCipher& cipher, QList<Batch>& batches,
+bool readAll(const QByteArray& bytes, const KeyCover& cover, QList<Batch>& batches,
              qint64& validEnd, QList<Span>* spans) {
     qint64 at = 0;
-    const std::optional<SecretBytes> key = readKey(bytes, cipher, at);
+    const std::optional<SecretBytes> key = readKey(bytes, cover, at);
     if (!key) return false;
     validEnd = at;
     Reader r(QByteArrayView(bytes).sliced(at));

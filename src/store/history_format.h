@@ -14,14 +14,17 @@ namespace tavrino {
 class TextCipher;
 
 // The bytes of a profile's history file. A header carries the file's key,
-// as a compatible profile carries its own; every save then appends one
+// hidden as a compatible profile hides its own, or for a sealed profile
+// under a key only its content key gives; every save then appends one
 // batch: what it replaced, sealed with XChaCha20-Poly1305 under that key.
 // A batch names the profile file it replaced and the one it made (by their
 // digests), so that a batch whose save never landed can be told, and is
 // framed by its length on both sides, so that the last one can be read from
 // the end alone.
 //
-//   file   = "TAVRHIST" u32:version u32:n key-text[n] batch*
+//   file   = "TAVRHIST" u32:version u8:cover u32:n hidden[n] batch*
+//   hidden = key-text                  (cover 0: the profile's cipher)
+//          | nonce[24] sealed-key      (cover 1: the sealed profile's key)
 //   batch  = "TBAT" u32:L body[L] u32:L
 //   body   = u32:seq i32:fromStamp u8:n from[n] i32:toStamp u8:n to[n]
 //            u16:maxVersions u16:maxAgeDays u16:binDays
@@ -32,6 +35,16 @@ namespace HistoryFormat {
 
 inline constexpr char FileEnding[] = ".history";
 inline constexpr int Version = 1;
+
+// What hides a file's key: the compatible profile's cipher, or a key
+// derived from the sealed profile's content key (SealedFormat::historyKey).
+// A new header goes under sealed when it is set; formerSealed still reads a
+// file written before the login changed the content key.
+struct KeyCover {
+    TextCipher& cipher;
+    const SecretBytes* sealed = nullptr;
+    const SecretBytes* formerSealed = nullptr;
+};
 
 struct Batch {
     std::uint32_t seq = 1; // 1 for the first batch after a tidy, then counting
@@ -60,10 +73,12 @@ struct Span {
 QByteArray digestOf(const QByteArray& profileFile);
 
 // A new file's header with a fresh key.
-QByteArray newHeader(TextCipher& cipher, SecretBytes& key);
+QByteArray newHeader(const KeyCover& cover, SecretBytes& key);
 // The key of a file from its first bytes, and where its batches begin; none
-// when they are no history file's.
-std::optional<SecretBytes> readKey(QByteArrayView head, TextCipher& cipher, qint64& batchesBegin);
+// when they are no history file's or no cover offered opens them. asWanted:
+// the key was hidden as a new header would hide it.
+std::optional<SecretBytes> readKey(QByteArrayView head, const KeyCover& cover,
+                                   qint64& batchesBegin, bool* asWanted = nullptr);
 // The most a header takes: reading this much of a file gives its key.
 inline constexpr qint64 MaxHeaderBytes = 4096;
 
@@ -83,7 +98,7 @@ std::optional<Batch> lastBatch(QByteArrayView tail, const SecretBytes& key, bool
 
 // Every whole batch of a file, in order; validEnd is where the last whole
 // one ends (the rest was cut off). False when bytes is no history file.
-bool readAll(const QByteArray& bytes, TextCipher& cipher, QList<Batch>& batches,
+bool readAll(const QByteArray& bytes, const KeyCover& cover, QList<Batch>& batches,
              qint64& validEnd, QList<Span>* spans = nullptr);
 
 // The versions of batches as the profile file with digest current stands:

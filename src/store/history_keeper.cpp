@@ -40,8 +40,26 @@ QString HistoryKeeper::workstationAuthor() {
     return user + QLatin1Char('@') + QSysInfo::machineHostName();
 }
 
-bool HistoryKeeper::keepsHistoryOf(const QString& profilePath) {
-    return !SealedFormat::isSealedName(profilePath);
+void HistoryKeeper::useKeys(const SealedFormat::Keys* keys) {
+    m_sealed = keys != nullptr;
+    if (!keys) return;
+    SecretBytes key = SealedFormat::historyKey(*keys);
+    if (key == m_sealedKey) return;
+    if (!m_sealedKey.isEmpty()) m_formerSealedKey = std::move(m_sealedKey);
+    m_sealedKey = std::move(key);
+}
+
+HistoryFormat::KeyCover HistoryKeeper::cover() const {
+    HistoryFormat::KeyCover c{m_cipher};
+    const SecretBytes* former = m_formerSealedKey.isEmpty() ? nullptr : &m_formerSealedKey;
+    if (m_sealed) {
+        c.sealed = &m_sealedKey;
+        c.formerSealed = former;
+    } else {
+        // Unsealed since: the file is still under the sealed key.
+        c.formerSealed = m_sealedKey.isEmpty() ? former : &m_sealedKey;
+    }
+    return c;
 }
 
 void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
@@ -59,9 +77,8 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
                           const RecordList& replaced, const QByteArray& newFile,
                           std::int32_t newStamp, const RecordList& next,
                           const NewFileAccess& access) {
-    if (!keepsHistoryOf(profilePath)) return 0;
     const QDateTime now = m_clock.now().toUTC();
-    HistoryFile file(m_cipher);
+    HistoryFile file(cover());
     if (const int error = file.open(HistoryFile::pathFor(profilePath), access)) return error;
 
     HistoryFormat::Batch batch;
@@ -93,7 +110,8 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         forgetting = forgetting || pending.kind == RecordVersion::Forgotten;
         batch.versions.append(pending);
     }
-    const bool tidy = forgetting || !m_copies.isEmpty() || (m_rules && file.last() && file.last()->rules != *m_rules) ||
+    const bool tidy = forgetting || !m_copies.isEmpty() || !file.keyAsWanted() ||
+                      (m_rules && file.last() && file.last()->rules != *m_rules) ||
                       (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter) ||
                       outlived(file.last(), batch.rules, now);
     int error = 0;
@@ -144,6 +162,8 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         m_pending.clear();
         m_currentDigest = batch.toDigest;
         m_recorded = newFile;
+        // Written anew under the current key if it was not: the former goes.
+        m_formerSealedKey = SecretBytes();
     }
     return error;
 }
@@ -159,7 +179,7 @@ QStringList HistoryKeeper::takeCopies(RecordHistory& into) {
         if (FileOps::readAll(path, bytes, ProfileFormat::MaxFileBytes) != 0) continue;
         QList<HistoryFormat::Batch> batches;
         qint64 validEnd = 0;
-        const bool known = HistoryFormat::readAll(bytes, m_cipher, batches, validEnd);
+        const bool known = HistoryFormat::readAll(bytes, cover(), batches, validEnd);
         bytes.fill('\0');
         if (!known) {
             // No history of ours: aside, so that no later save reads it again.
@@ -177,8 +197,7 @@ QStringList HistoryKeeper::takeCopies(RecordHistory& into) {
 }
 
 int HistoryKeeper::read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const {
-    if (!keepsHistoryOf(profilePath)) return 0;
-    HistoryFile file(m_cipher);
+    HistoryFile file(cover());
     const int error = file.read(HistoryFile::pathFor(profilePath), m_currentDigest, out, rules);
     if (m_rules) rules = *m_rules;
     return error;
@@ -205,6 +224,9 @@ void HistoryKeeper::forgetSeen() {
     m_seen.clear();
     for (RecordVersion& v : m_pending) wipeText(v.line);
     m_pending.clear();
+    m_sealedKey = SecretBytes();
+    m_formerSealedKey = SecretBytes();
+    m_sealed = false;
 }
 
 } // namespace tavrino

@@ -3,6 +3,7 @@
 #include "store/history_format.h"
 #include "store/profile.h"
 #include "store/record_history.h"
+#include "store/sealed_format.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,9 +21,8 @@ struct NewFileAccess;
 // workstation that keeps no history (the Windows version) is recorded by the
 // next save here that sees it, as far as the versions this workstation saw
 // show it.
-//
-// Compatible profiles only: a sealed profile's history would have to be as
-// protected as its key makes the profile.
+// A sealed profile's history is hidden under a key only its content key
+// gives; a compatible one's as the profile hides its own.
 class HistoryKeeper {
 public:
     HistoryKeeper(TextCipher& cipher, const Clock& clock);
@@ -31,8 +31,11 @@ public:
     static QString workstationAuthor();
     void setAuthor(const QString& by) { m_author = by; }
 
-    // Whether the profile at profilePath has its history kept.
-    static bool keepsHistoryOf(const QString& profilePath);
+    // The keys of the sealed profile opened or about to be saved; null for
+    // a compatible one. The history goes under them from the next save on
+    // (a file under the keys before a login change, or under the cipher
+    // before the profile was sealed, is written anew).
+    void useKeys(const SealedFormat::Keys* keys);
 
     // A version of the profile this workstation read or saved: its file's
     // bytes and the records they hold.
@@ -68,6 +71,7 @@ public:
 private:
     // The copies taken in go into a tidy's versions; the paths of those read.
     QStringList takeCopies(RecordHistory& into);
+    HistoryFormat::KeyCover cover() const;
 
     struct Seen {
         QByteArray digest;
@@ -84,6 +88,11 @@ private:
     QList<RecordVersion> m_pending; // set aside, or forgotten, for the next save
     std::optional<HistoryRules> m_rules;
     QStringList m_copies;
+    // Derived from the sealed profile's content key; former: before the
+    // login changed it (or the profile was unsealed), until a save rewrote.
+    SecretBytes m_sealedKey;
+    SecretBytes m_formerSealedKey;
+    bool m_sealed = false;
 };
 
 } // namespace tavrino

@@ -312,6 +312,7 @@ bool ProfileStore::unseal(
     SealedFormat::wipe(plain);
     if (!m_profile->ProfileLoaded) return false;
     m_keys.adopt(std::move(keys), m_profile->Security);
+    if (m_history) m_history->useKeys(m_keys.keys());
     setBase(); // now opened: its stamp is one this workstation has seen
     return true;
 }
@@ -592,8 +593,11 @@ void ProfileStore::writeNewFile() {
         if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
     }
     // What the new file replaces is kept first: a save cut off after this
-    // leaves a batch the history tells from one that landed.
-    if (m_history && !creating && m_convertTo.isEmpty()) {
+    // leaves a batch the history tells from one that landed. It goes under
+    // the keys of the file written, so that sealing a profile seals its
+    // history at once.
+    if (m_history && !creating) {
+        m_history->useKeys(SealedFormat::isSealedName(target) ? m_keys.keys() : nullptr);
         if (const int error = m_history->record(m_profile->ProfilePath, m_base.ChangeStamp,
                                                 m_base.Records, content, stamp,
                                                 m_profile->Records, access)) {

@@ -416,6 +416,18 @@ Refusal openWithKey(const QByteArray& file, const Keys& keys, QByteArray& plain)
     return Refusal::None;
 }
 
+SecretBytes historyKey(const Keys& keys) {
+    initSodium();
+    static_assert(crypto_kdf_KEYBYTES == std::size_t(KeyBytes));
+    if (keys.contentKey.size() != std::size_t(KeyBytes)) return {};
+    QByteArray derived(KeyBytes, '\0');
+    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char*>(derived.data()), KeyBytes, 1,
+                               "TavrHist", keys.contentKey.data());
+    SecretBytes key(derived);
+    wipe(derived);
+    return key;
+}
+
 void wipe(QByteArray& bytes) {
     if (!bytes.isEmpty()) sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
     bytes.clear();

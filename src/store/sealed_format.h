@@ -88,6 +88,11 @@ Refusal openWithAnswers(const QByteArray& file, const QStringList& typedAnswers,
 // Opens with the content key of an opened profile (another save of it).
 Refusal openWithKey(const QByteArray& file, const Keys& keys, QByteArray& plain);
 
+// The key the profile's history file hides its own key under: derived from
+// the content key, so that the history is open to whoever opens the profile
+// and to nobody else, and changes with it when the login changes.
+SecretBytes historyKey(const Keys& keys);
+
 // Overwrites what held a secret before it is let go.
 void wipe(QByteArray& bytes);
 

@@ -286,5 +286,40 @@ TEST(History, AFileThatIsNoHistoryIsMovedAsideAndACutOffBatchIsDropped) {
     EXPECT_EQ(f.history().versions().size(), 2);
 }
 
+// Sealed, the history goes under a key only the profile's content key gives:
+// the profile's cipher no longer opens it, and a login change takes it out
+// of the old login's reach; unsealed, it is the cipher's again.
+TEST(History, SealingAProfileSealsItsHistoryAndALoginChangeRekeysIt) {
+    HistoryFixture f;
+    ASSERT_TRUE(f.open(QStringLiteral("Work.dat")));
+    f.setPassword(1, QStringLiteral("second"));
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    ASSERT_TRUE(f.waiting.convertTo(true));
+    ASSERT_TRUE(f.store.isSealed());
+    // How many versions a workstation holding keys reads; -1: it can not.
+    auto versionsReadWith = [&](const SealedFormat::Keys* keys) {
+        HistoryKeeper reader{f.cipher, f.clock};
+        reader.useKeys(keys);
+        RecordHistory h;
+        HistoryRules rules;
+        const int error = reader.read(f.profile.ProfilePath, h, rules);
+        const qsizetype n = error ? -1 : h.versions().size();
+        h.wipe();
+        return n;
+    };
+    EXPECT_EQ(versionsReadWith(nullptr), -1);
+    const SealedFormat::Keys before = *f.store.keys().keys();
+    EXPECT_EQ(versionsReadWith(&before), 1);
+
+    f.setPassword(1, QStringLiteral("third"));
+    f.profile.Security.Password = QStringLiteral("N3w pass");
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    EXPECT_EQ(versionsReadWith(&before), -1) << "the old login's key";
+    EXPECT_EQ(versionsReadWith(f.store.keys().keys()), 2);
+
+    ASSERT_TRUE(f.waiting.convertTo(false));
+    EXPECT_EQ(versionsReadWith(nullptr), 2);
+}
+
 } // namespace
 } // namespace tavrino::test

@@ -268,7 +268,7 @@ bool StoreRunner::deleteProfile(const QString& name) {
 }
 
 bool StoreRunner::keepsHistory() const {
-    return m_store.historyKeeper() && HistoryKeeper::keepsHistoryOf(m_store.profile().ProfilePath);
+    return m_store.historyKeeper() != nullptr;
 }
 
 int StoreRunner::readHistory(RecordHistory& history, HistoryRules& rules) {

@@ -28,11 +28,6 @@ HistoryViews::HistoryViews(VaultServices& services, QWidget* window)
       m_s(services), m_window(window) {}
 
 bool HistoryViews::read(RecordHistory& history, HistoryRules& rules) {
-    if (!m_s.store.historyKeeper() || !HistoryKeeper::keepsHistoryOf(m_s.profile.ProfilePath)) {
-        m_s.messages.show(QStringLiteral("Tavrino keeps no history of a sealed profile yet."),
-                          QStringLiteral("History"), MsgIcon::Information);
-        return false;
-    }
     const int error = m_s.runner.readHistory(history, rules);
     if (error == ECANCELED) return false;
     if (error) {
