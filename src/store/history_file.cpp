@@ -71,6 +71,18 @@ int HistoryFile::read(const QString& path, const QByteArray& current, RecordHist
     return 0;
 }
 
+int HistoryFile::peek(const QString& path) {
+    close();
+    m_path = path;
+    m_fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) return errno == ENOENT ? 0 : errno;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode) || st.st_size > ProfileFormat::MaxFileBytes) return EILSEQ;
+    m_size = st.st_size;
+    return findEnd();
+}
+
 int HistoryFile::open(const QString& path, const NewFileAccess& access) {
     close();
     m_path = path;

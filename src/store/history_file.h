@@ -35,6 +35,9 @@ public:
     int read(const QString& path, const QByteArray& current, RecordHistory& out,
              HistoryRules& rules);
 
+    // Finds the last batch of the file there, read only (no lock needed);
+    // none yet is no error. errno or 0.
+    int peek(const QString& path);
     // Under the profile's lock: opens the file, made with access when there
     // is none, and finds its last batch. A file that is no history (damaged,
     // or put there by someone) is moved aside, never destroyed, and a new

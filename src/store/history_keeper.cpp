@@ -218,6 +218,13 @@ void HistoryKeeper::setAside(const QString& mine, const QString& theirs) {
 
 void HistoryKeeper::setRules(const HistoryRules& rules) { m_rules = rules; }
 
+HistoryRules HistoryKeeper::rules(const QString& profilePath) const {
+    if (m_rules) return *m_rules;
+    HistoryFile file(cover());
+    if (file.peek(HistoryFile::pathFor(profilePath)) == 0 && file.last()) return file.last()->rules;
+    return HistoryRules{};
+}
+
 void HistoryKeeper::forgetSeen() {
     m_recorded = QByteArray();
     for (Seen& seen : m_seen) seen.records.wipe();

@@ -64,6 +64,9 @@ public:
     void takeInCopy(const QString& path);
     // The rules the next save writes (setup's choice); the file's own until set.
     void setRules(const HistoryRules& rules);
+    // The rules in force: those set, else the file's (its last batch), else
+    // the defaults.
+    HistoryRules rules(const QString& profilePath) const;
 
     // A lock or another profile: the versions seen are wiped from memory.
     void forgetSeen();

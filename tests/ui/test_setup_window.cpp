@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -351,6 +352,28 @@ TEST(Setup, SaveKeepsTheMaskedPasswordAndCompactsQuestions) {
     EXPECT_EQ(question(&s, 1)->text(), QStringLiteral("Favourite city?"))
         << "rows 0 and 2 come back in 0 and 1";
     EXPECT_TRUE(question(&s, 2)->text().isEmpty());
+}
+
+// How much history the profile keeps is set for every workstation: the
+// next save writes it into the history file.
+TEST(Setup, HistoryRulesGoIntoTheProfilesHistory) {
+    SetupFixture f(QStringLiteral("Work"));
+    SetupWindow& s = *f.setup;
+    auto* versions = named<QSpinBox>(&s, QStringLiteral("Earlier versions kept"));
+    auto* days = named<QSpinBox>(&s, QStringLiteral("Days earlier versions are kept"));
+    EXPECT_EQ(versions->value(), 10);
+    EXPECT_EQ(days->value(), 365);
+    versions->setValue(3);
+    days->setValue(30);
+    EXPECT_TRUE(f.enabled("Save"));
+    f.click("Save");
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join(QLatin1Char('|')).toStdString();
+
+    HistoryKeeper elsewhere{f.cipher, f.clock};
+    const HistoryRules rules = elsewhere.rules(f.profile.ProfilePath);
+    EXPECT_EQ(rules.maxVersions, 3);
+    EXPECT_EQ(rules.maxAgeDays, 30);
+    EXPECT_EQ(rules.binDays, 90);
 }
 
 // A password of one's own needs a question of one's own: the default one's

@@ -271,6 +271,20 @@ bool StoreRunner::keepsHistory() const {
     return m_store.historyKeeper() != nullptr;
 }
 
+std::optional<HistoryRules> StoreRunner::historyRules() {
+    HistoryKeeper* keeper = m_store.historyKeeper();
+    if (!keeper || refusedWhileStuck()) return std::nullopt;
+    Busy busy(*this);
+    auto rules = std::make_shared<HistoryRules>();
+    const QString path = m_store.profile().ProfilePath;
+    if (!runOffThread([rules, keeper, path] { *rules = keeper->rules(path); })) return std::nullopt;
+    return *rules;
+}
+
+void StoreRunner::setHistoryRules(const HistoryRules& rules) {
+    if (HistoryKeeper* keeper = m_store.historyKeeper()) keeper->setRules(rules);
+}
+
 int StoreRunner::readHistory(RecordHistory& history, HistoryRules& rules) {
     HistoryKeeper* keeper = m_store.historyKeeper();
     if (!keeper) return ENOTSUP;

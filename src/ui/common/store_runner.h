@@ -76,6 +76,11 @@ public:
     int readHistory(RecordHistory& history, HistoryRules& rules);
     // Whether the open profile's saves keep what they replace.
     bool keepsHistory() const;
+    // How many versions of a record the history keeps, and how long: read
+    // off the window's thread; nothing when there is no history or the user
+    // stopped waiting. The next save writes rules set here.
+    std::optional<HistoryRules> historyRules();
+    void setHistoryRules(const HistoryRules& rules);
     // A login (login calls the store's logIn or logInByAnswers): waits like
     // a save while a sealed profile's read meets another workstation's save.
     // Nothing when the user stopped waiting.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -109,6 +110,26 @@ SecurityPage::SecurityPage(VaultServices& services)
     lockRow->addWidget(m_autoLockMinutes, 1);
     page->addLayout(lockRow);
 
+    // Every save keeps what it replaces; how much of it is the team's choice.
+    m_historyRow = new QWidget(f);
+    auto* historyRow = new QHBoxLayout(m_historyRow);
+    historyRow->setContentsMargins(0, 0, 0, 0);
+    m_versionsKept = new QSpinBox;
+    m_versionsKept->setRange(1, 100);
+    m_versionsKept->setAccessibleName(QStringLiteral("Earlier versions kept"));
+    m_versionDays = new QSpinBox;
+    m_versionDays->setRange(1, 3650);
+    m_versionDays->setAccessibleName(QStringLiteral("Days earlier versions are kept"));
+    auto* keepLabel = new QLabel(QStringLiteral("History: keep"));
+    keepLabel->setBuddy(m_versionsKept);
+    historyRow->addWidget(keepLabel);
+    historyRow->addWidget(m_versionsKept);
+    historyRow->addWidget(new QLabel(QStringLiteral("earlier versions of a record, for")));
+    historyRow->addWidget(m_versionDays);
+    historyRow->addWidget(new QLabel(QStringLiteral("days")));
+    historyRow->addStretch();
+    page->addWidget(m_historyRow);
+
     auto* print = new QPushButton(QStringLiteral("&Print List"));
     print->setAccessibleName(QStringLiteral("Print List"));
     auto* printRow = new QHBoxLayout;
@@ -124,6 +145,8 @@ SecurityPage::SecurityPage(VaultServices& services)
     // All three login modes mark the page changed, the PIN mode too.
     for (QRadioButton* o : {m_passwordOnly, m_userIdAndPassword, m_userIdPasswordAndPin, m_oneAnswer, m_twoAnswers, m_allAnswers})
         connect(o, &QRadioButton::clicked, this, [this] { markChanged(); });
+    for (QSpinBox* box : {m_versionsKept, m_versionDays})
+        connect(box, &QSpinBox::valueChanged, this, [this] { markChanged(); });
     connect(m_autoLock, &QCheckBox::toggled, this, [this] { onAutoLockToggled(); });
     connect(m_autoLockMinutes, &QSlider::sliderReleased, this, [this] { onAutoLockMinutesChosen(); });
     connect(m_autoLockMinutes, &QSlider::actionTriggered, this, [this](int action) {
@@ -169,6 +192,11 @@ void SecurityPage::load() {
         onAutoLockToggled(); // the caption shows the minutes even when the box was ticked already
         m_s.session.autoLockMinutes = m_autoLockMinutes->value();
     }
+    const std::optional<HistoryRules> rules = m_s.runner.historyRules();
+    m_historyRow->setVisible(rules.has_value());
+    m_historyRules = rules.value_or(HistoryRules{});
+    m_versionsKept->setValue(m_historyRules.maxVersions);
+    m_versionDays->setValue(m_historyRules.maxAgeDays);
     m_s.session.isFilling = false;
 }
 
@@ -254,6 +282,14 @@ void SecurityPage::save() {
     BusyPointer();
     const SecuritySettings before = m_s.profile.Security;
     storeInProfile();
+    HistoryRules rules = m_historyRules;
+    rules.maxVersions = m_versionsKept->value();
+    rules.maxAgeDays = m_versionDays->value();
+    // Only a change is written: a teammate's choice is not undone unseen.
+    if (!m_historyRow->isHidden() && rules != m_historyRules) {
+        m_s.runner.setHistoryRules(rules);
+        m_historyRules = rules;
+    }
     const SaveOutcome outcome = m_s.runner.save();
     NormalPointer();
     if (changeKept(outcome)) {

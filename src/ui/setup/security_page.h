@@ -2,11 +2,14 @@
 
 #include "ui/setup/setup_page.h"
 
+#include "store/record_history.h"
+
 #include <array>
 
 class QCheckBox;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 
 namespace tavrino {
 
@@ -49,6 +52,10 @@ private:
     QRadioButton* m_allAnswers;
     QCheckBox* m_autoLock;
     QSlider* m_autoLockMinutes;
+    QWidget* m_historyRow;
+    QSpinBox* m_versionsKept;
+    QSpinBox* m_versionDays;
+    HistoryRules m_historyRules; // as loaded
 };
 
 } // namespace tavrino
