@@ -3,6 +3,8 @@
 #include "store/record_history.h"
 #include "ui/vault/history_views.h"
 #include "ui/vault/record_history_dialog.h"
+#include "support/child_process.h"
+#include "ui/common/profile_watch.h"
 
 #include <QListWidget>
 #include <QTreeWidget>
@@ -112,6 +114,42 @@ TEST(VaultHistory, ADeletedRecordComesBackFromTheBinOrGoesForGood) {
     ASSERT_EQ(f.history.read(f.profile.ProfilePath, all, rules), 0);
     for (const RecordVersion& v : all.versions())
         EXPECT_NE(v.line, mailbox) << "nothing of it is left in the history";
+}
+
+// A teammate changed a password; the live view took the save in: its
+// history shows the version the teammate replaced, by the teammate, and
+// brings it back.
+TEST(VaultHistory, ATeammatesSaveSeenByTheLiveViewIsInTheHistory) {
+    VaultFixture f({QStringLiteral("Work")});
+    VaultWindow& w = f.loginWork();
+    w.profileWatch().setIntervalMs(10);
+    ChildProcess teammate([&] {
+        VaultFixture g({});
+        g.history.setAuthor(QStringLiteral("bob@pc2"));
+        g.store.setDatabaseFolder(f.dir.filePath(QStringLiteral("db")));
+        g.profile.ProfileFileName = QStringLiteral("Work.dat");
+        if (!g.waiting.read(true)) return 1;
+        PasswordRecord r = PasswordRecord::fromLine(g.profile.Records.item(5));
+        r[PasswordRecord::Password] = QStringLiteral("b0b's");
+        g.profile.Records.remove(5);
+        g.profile.Records.insert(5, r.toLine());
+        g.waiting.save();
+        return g.profile.ProfileSaved ? 0 : 2;
+    });
+    ASSERT_EQ(teammate.result(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.record(5)[PasswordRecord::Password] == QStringLiteral("b0b's"); }, 3000));
+
+    f.openRecord(5);
+    HistoryScript script;
+    script.act = [](QDialog& d) { HistoryScript::click(d, "Restore this version"); };
+    script.install(w);
+    QTest::keyClick(&w, Qt::Key_H, Qt::ControlModifier);
+    ASSERT_EQ(script.listed.size(), 1);
+    EXPECT_TRUE(script.listed[0].contains(QStringLiteral("bob@pc2")));
+    EXPECT_EQ(script.passwordShown, QStringLiteral("m@il"));
+    EXPECT_EQ(f.record(5)[PasswordRecord::Password], QStringLiteral("m@il"));
+    EXPECT_TRUE(f.profile.ProfileSaved);
 }
 
 } // namespace
