@@ -87,10 +87,20 @@ int HistoryFile::open(const QString& path, const NewFileAccess& access) {
     close();
     m_path = path;
     m_fd = ::open(native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0 && errno == EOPNOTSUPP) {
+        m_fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        m_onlyAddsAtEnd = m_fd >= 0;
+    }
     if (m_fd < 0) {
         if (errno != ENOENT) return errno;
         return begin(access);
     }
+    // A network mount may show another workstation's last append late: a
+    // stale size would put this batch over theirs, or a tidy drop it.
+    // Setting the file's times is answered with its attributes as the
+    // server has them (sshfs, GNOME's SMB mount); nothing else depends on
+    // them.
+    (void)::utimensat(AT_FDCWD, native(path).constData(), nullptr, 0);
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) return errno;
     // A link, a folder or a device under the name is nothing of ours.
@@ -203,8 +213,10 @@ void HistoryFile::dropLast() {
 
 int HistoryFile::append(const HistoryFormat::Batch& batch) {
     if (m_fd < 0) return EBADF;
+    if (!canAppend()) return EOPNOTSUPP;
     const QByteArray bytes = HistoryFormat::encodeBatch(batch, m_key);
     if (bytes.isNull()) return EINVAL;
+    if (m_onlyAddsAtEnd) return addAtEnd(bytes);
     int error = pwriteAll(m_fd, bytes, m_writeAt);
     const qint64 end = m_writeAt + bytes.size();
     // What was past the end (a batch that never landed, a cut-off one) goes.
@@ -214,6 +226,26 @@ int HistoryFile::append(const HistoryFormat::Batch& batch) {
         m_size = end;
         m_lastBegin = m_writeAt;
         m_writeAt = end;
+    }
+    return error;
+}
+
+int HistoryFile::addAtEnd(const QByteArray& bytes) {
+    const int fd = ::open(native(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    qint64 done = 0;
+    int error = 0;
+    while (!error && done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) error = errno;
+        else done += put;
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error) {
+        m_lastBegin = m_writeAt;
+        m_size = m_writeAt = m_writeAt + bytes.size();
     }
     return error;
 }
@@ -246,6 +278,7 @@ int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::
 void HistoryFile::close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_onlyAddsAtEnd = false;
     m_last.reset();
 }
 

@@ -50,6 +50,10 @@ public:
     const std::optional<HistoryFormat::Batch>& last() const { return m_last; }
     // The last batch's save never landed: the next batch goes in its place.
     void dropLast();
+    // Whether append can put the next batch in place: a share that opens
+    // an existing file only to read or to add at its end (GNOME's SMB
+    // mount) can not write over a batch that never landed; rewrite then.
+    bool canAppend() const { return !m_onlyAddsAtEnd || m_writeAt == m_size; }
     // Writes batch at the end and syncs it. errno or 0.
     int append(const HistoryFormat::Batch& batch);
     // The whole file again, under a new key: kept (what the rules keep of
@@ -62,6 +66,8 @@ public:
 
 private:
     int begin(const NewFileAccess& access);
+    // append where the file can only grow at its end.
+    int addAtEnd(const QByteArray& bytes);
     int findEnd();
 
     HistoryFormat::KeyCover m_cover;
@@ -69,6 +75,7 @@ private:
     int m_fd = -1;
     SecretBytes m_key;
     bool m_keyAsWanted = true;
+    bool m_onlyAddsAtEnd = false;
     qint64 m_size = 0;
     qint64 m_writeAt = 0; // where the next batch goes
     qint64 m_lastBegin = 0;

@@ -110,7 +110,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
         forgetting = forgetting || pending.kind == RecordVersion::Forgotten;
         batch.versions.append(pending);
     }
-    const bool tidy = forgetting || !m_copies.isEmpty() || !file.keyAsWanted() ||
+    const bool tidy = forgetting || !m_copies.isEmpty() || !file.keyAsWanted() || !file.canAppend() ||
                       (m_rules && file.last() && file.last()->rules != *m_rules) ||
                       (file.last() && file.last()->seq + 1 >= HistoryFile::TidyAfter) ||
                       outlived(file.last(), batch.rules, now);
