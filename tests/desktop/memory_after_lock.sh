@@ -4,7 +4,8 @@
 # locked; logged in again by the secret answers, locked again. After each
 # lock its memory (heap, stacks, anonymous mappings) is read from outside
 # and must hold neither the login password, nor an answer, nor any record's
-# password, in UTF-8, UTF-16 or Latin-1; what is left of the record titles
+# password, nor one of an earlier version its history showed, in UTF-8,
+# UTF-16 or Latin-1; what is left of the record titles
 # is said. Before the login, nothing at all. Needs root: the program makes itself undumpable, so no other
 # process of the user may read its memory.
 # Usage: tests/desktop/memory_after_lock.sh [BIN_DIR] [FIXTURES_DIR]
@@ -23,7 +24,12 @@ fail() {
 
 rm -f "$work/db/Default.dat"
 cp "$fixtures/Work.dat" "$work/db/"
-printf 'alice\nS3cret pass\n4711\n' | "$bin/tavrino-cli" seal Work --database "$work/db" >/dev/null
+# A record with two earlier versions in the history (sealed with the profile).
+cli_login='alice\nS3cret pass\n4711\n'
+printf "${cli_login}Earl13r pw 1\n" | "$bin/tavrino-cli" add Work Router admin --database "$work/db" >/dev/null
+printf "${cli_login}Earl13r pw 2\n" | "$bin/tavrino-cli" edit Work Router --password --database "$work/db" >/dev/null
+printf "${cli_login}N0w pw 3\n" | "$bin/tavrino-cli" edit Work Router --password --database "$work/db" >/dev/null
+printf "$cli_login" | "$bin/tavrino-cli" seal Work --database "$work/db" >/dev/null
 
 QT_QPA_PLATFORM=xcb "$bin/tavrino" >"$work/tavrino.log" 2>&1 &
 app=$!
@@ -34,7 +40,7 @@ typed() { xdotool type --delay 30 "$1"; sleep 0.2; }
 # Texts of the profile that must not outlast a lock.
 login=('S3cret pass')
 answers=(Rex Smith Zürich)
-passwords=('Xy7!pq' pw17 hunter2 m30w 'm@il' 'S4v!ngs' 'Pässwörd€' 'Tr0ub4dor&3' 'p a s s' 'Pw東京1')
+passwords=('Earl13r pw 1' 'Earl13r pw 2' 'N0w pw 3' 'Xy7!pq' pw17 hunter2 m30w 'm@il' 'S4v!ngs' 'Pässwörd€' 'Tr0ub4dor&3' 'p a s s' 'Pw東京1')
 titles=('Main checking' 'No category entry' '9 Lives Forum' Mailbox Savings 'Café Crème' Webmail
         'Credit card' 'Old mail' 'Tokyo office 東京')
 # Secrets must be gone; titles are measured and said (Qt may keep a copy of
@@ -77,6 +83,14 @@ wait_window 'Tavrino Record'
 sleep 0.3
 keys space Tab Return           # copy the user code, then the password
 keys Escape                     # the popup closes
+sleep 0.3
+keys Escape                     # back to the list
+typed R; keys Right Down Return # Router
+sleep 0.3
+keys ctrl+h                     # its history: both earlier versions read
+wait_window 'History of Router'
+present "the history shown" 'Earl13r pw 1' 'Earl13r pw 2' 'N0w pw 3'
+keys Escape
 sleep 0.3
 keys Escape                     # back to the list
 typed M; keys Right Down Down Return # Main checking

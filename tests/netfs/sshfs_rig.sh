@@ -53,7 +53,7 @@ CONF
   for m in "${RIG_ALL_MOUNTS[@]}"; do
     local tries=0
     until sshfs -p "$RIG_PORT" \
-        -o "IdentityFile=$RIG_DIR/user_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,cache=no,LogLevel=ERROR" \
+        -o "IdentityFile=$RIG_DIR/user_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,cache=${RIG_SSHFS_CACHE:-no},LogLevel=ERROR" \
         "$(id -un)@127.0.0.1:$folder" "$m" 2>>"$RIG_DIR/sshfs.log"; do
       tries=$((tries + 1))
       [ $tries -lt 20 ] || { rig_skip "sshfs could not mount: $(tail -2 "$RIG_DIR/sshfs.log")"; return 77; }

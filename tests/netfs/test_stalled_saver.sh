@@ -113,7 +113,7 @@ for r in $(seq 1 "$rounds"); do
     refused=$((refused + 1))
     grep -qx "a$r" <<<"$now" && fail "round $r: A's refused save is in the file"
   fi
-  [ "$(files)" = "Work.dat " ] || fail "round $r: the folder holds: $(files)"
+  [ "$(files)" = "Work.dat Work.history " ] || fail "round $r: the folder holds: $(files)"
   [ $ra -eq 0 ] || echo "round $r: A refused: $(tail -1 "$work/a.out")"
 done
 echo "stalled savers ($stall): $rounds rounds, $landed landed, $refused refused, $lost lost"

@@ -61,14 +61,17 @@ csv() { # description -> a one-record CSV file
 # ".fuse_hidden…" name now and then, whoever removes it (a C loop of
 # open-close-unlink leaves one in three). Those are the mount's, not ours.
 files() { (cd "$shared" && ls -A | grep -v -e '^TavrinoErrors.log' -e '^\.fuse_hidden' | tr '\n' ' '); }
+# The names given, in the order files() lists them.
+listed() { tr ' ' '\n' <<<"$*" | grep . | sort | tr '\n' ' '; }
 descriptions() { # profile, login lines -> one description a line
   printf "$2" | on b dump "$1" | grep '"Description"' | sed 's/.*"Description": "\(.*\)",*/\1/'
 }
 
-# 1. A lone save through a network mount leaves no ".bak".
+# 1. A lone save through a network mount leaves no ".bak" (the history of
+# what saves replace lives beside the profile).
 on a create Work $sealed >/dev/null || fail "create"
 printf 'QUILT\n' | on a import Work "$(csv lone)" >/dev/null || fail "lone import"
-[ "$(files)" = "Work.$ext " ] || fail "after a lone save the folder holds: $(files)"
+[ "$(files)" = "$(listed Work.$ext Work.history)" ] || fail "after a lone save the folder holds: $(files)"
 descriptions Work 'QUILT\n' | grep -qx lone || fail "the lone save is not in the file"
 echo "lone save: ok"
 
@@ -94,7 +97,7 @@ for r in $(seq 1 "$rounds"); do
     wait ${pid[$ws]}
     rc[$ws]=$?
   done
-  [ "$(files)" = "Work.$ext " ] || fail "round $r: the folder holds: $(files)"
+  [ "$(files)" = "$(listed Work.$ext Work.history)" ] || fail "round $r: the folder holds: $(files)"
   now=$(descriptions Work 'QUILT\n') || fail "round $r: the profile can not be read"
   for side in $workstations; do
     if [ "${rc[$side]}" -eq 0 ]; then
@@ -119,6 +122,34 @@ vanished=0
 echo "concurrent saves: $rounds rounds, $landed landed, $refused refused, $lost lost, $ghosts ghosts, profile missing from $vanished listings"
 [ $lost -eq 0 ] && [ $ghosts -eq 0 ] && [ "$vanished" -eq 0 ] || fail "concurrent saves lost data"
 [ $refused -eq 0 ] || fail "$refused saves were refused"
+
+# 2b. Each workstation changes a record of its own at the same time, round
+# after round: the saves meet and merge, and every version one of them
+# replaced is in the history, none lost and none twice.
+hrounds=${TAVRINO_RIG_HISTORY_ROUNDS:-5}
+for ws in $workstations; do
+  printf 'QUILT\npw\n' | on a add Work "own-$ws" "user-$ws-0" >/dev/null || fail "own-$ws could not be added"
+done
+for r in $(seq 1 "$hrounds"); do
+  declare -A pid=()
+  for ws in $workstations; do
+    printf 'QUILT\n' | on $ws edit Work "own-$ws" --user "user-$ws-$r" >"$work/$ws.out" 2>&1 &
+    pid[$ws]=$!
+  done
+  for ws in $workstations; do
+    wait ${pid[$ws]} || fail "history round $r: the edit of $ws failed: $(cat "$work/$ws.out")"
+  done
+done
+for ws in $workstations; do
+  h=$(printf 'QUILT\n' | on b history Work "own-$ws" 2>/dev/null | grep -P '^\d+\t') ||
+    fail "the history of own-$ws can not be read"
+  n=$(grep -c . <<<"$h")
+  [ "$n" -eq "$hrounds" ] || fail "own-$ws has $n earlier versions, not $hrounds: $h"
+  for r in $(seq 0 $((hrounds - 1))); do
+    grep -q "user-$ws-$r\b" <<<"$h" || fail "the version user-$ws-$r of own-$ws is not in its history: $h"
+  done
+done
+echo "history at once: $hrounds rounds on $(wc -w <<<"$workstations") workstations, every replaced version kept"
 
 # 3. A save killed on workstation A: B lists the profile at once, waits
 # while the save could still be going on, and recovers it only after the
@@ -153,7 +184,12 @@ for k in $(seq 1 "$kills"); do
   after=$(descriptions Big "$big_login") || fail "kill $k: B can not read Big ($(files))"
   n=$(wc -l <<<"$after")
   [ "$n" -eq "$before" ] || [ "$n" -eq $((before + 1)) ] || fail "kill $k: $before records became $n"
-  [ "$(files)" = "Big.$ext Work.$ext " ] || fail "kill $k: the folder holds: $(files)"
+  [ "$(files)" = "$(listed Big.$ext Big.history Work.$ext Work.history)" ] ||
+    [ "$(files)" = "$(listed Big.$ext Work.$ext Work.history)" ] ||
+    fail "kill $k: the folder holds: $(files)"
+  # The history stands as the profile does: it reads, whatever the kill cut off.
+  printf "$big_login" | on b deleted Big >/dev/null 2>"$work/deleted.err" ||
+    fail "kill $k: the history of Big can not be read: $(cat "$work/deleted.err")"
 done
 echo "killed saves: $kills, $recovered recovered by the other workstation after the abandoned age"
 # 4. By hand (TAVRINO_RIG_READS=N): B opens the profile N times while A
