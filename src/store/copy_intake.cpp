@@ -85,11 +85,10 @@ IntakeOutcome CopyIntake::takeIn(const FolderListing& listing) {
         takeFile(m_store.pathOf(fileName), outcome);
     m_read.clear();
     // Its history's copies go to the save, which takes them in under the
-    // profile's lock and removes them.
+    // profile's lock and removes them; the user is told of the profile's.
     if (HistoryKeeper* keeper = m_store.historyKeeper())
         for (const QString& fileName : historyCopies(listing, name)) {
             keeper->takeInCopy(m_store.pathOf(fileName));
-            outcome.taken << fileName;
             outcome.historyTaken = true;
         }
     return outcome;
