@@ -2,6 +2,7 @@
 
 #include "shell/folder_access.h"
 #include "store/held_file.h"
+#include "store/save_protocol.h"
 #include "store/profile_format.h"
 #include "store/sealed_format.h"
 
@@ -251,13 +252,17 @@ int HistoryFile::addAtEnd(const QByteArray& bytes) {
 }
 
 int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::Batch& batch,
-                         const NewFileAccess& access) {
-    const QString aside = m_path + QStringLiteral(".new");
-    // Only a save holding the profile's lock writes it: one left is a cut-off tidy.
-    FileOps::remove(aside);
+                         const NewFileAccess& access, SaveProtocol& protocol) {
+    // Named as the save's own temporary: one a cut-off save left goes as
+    // theirs do.
+    const QString aside = protocol.beginTemporary();
     const int fd = ::open(native(aside).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, access.mode);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+        const int error = errno;
+        protocol.dropTemporary(aside);
+        return error;
+    }
     access.applyToNew(fd);
     SecretBytes key;
     QByteArray bytes = HistoryFormat::newHeader(m_cover, key);
@@ -266,13 +271,14 @@ int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::
     int error = key.isEmpty() ? EINVAL : pwriteAll(fd, bytes, 0);
     if (!error && ::fsync(fd) != 0) error = errno;
     ::close(fd);
-    if (!error) error = FileOps::replace(aside, m_path);
+    // The old file is not held open while it is replaced: a network mount
+    // would keep it as a hidden file.
+    close();
     if (error) {
-        FileOps::remove(aside);
+        protocol.dropTemporary(aside);
         return error;
     }
-    close();
-    return 0;
+    return protocol.landTemporary(aside, m_path);
 }
 
 void HistoryFile::close() {

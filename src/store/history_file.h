@@ -11,6 +11,7 @@
 namespace tavrino {
 
 struct NewFileAccess;
+class SaveProtocol;
 
 // A profile's history file (NAME.history beside NAME.dat or NAME.sealed) on
 // disk. A save writes it only while it holds the profile's lock, before its
@@ -59,7 +60,7 @@ public:
     // The whole file again, under a new key: kept (what the rules keep of
     // what it held), then batch; written aside and moved into place.
     int rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::Batch& batch,
-                const NewFileAccess& access);
+                const NewFileAccess& access, SaveProtocol& protocol);
     // Everything the file holds now (for a rewrite); errno or 0.
     int readWhole(QList<HistoryFormat::Batch>& batches);
     void close();

@@ -76,7 +76,7 @@ void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
 int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp,
                           const RecordList& replaced, const QByteArray& newFile,
                           std::int32_t newStamp, const RecordList& next,
-                          const NewFileAccess& access) {
+                          const NewFileAccess& access, SaveProtocol& protocol) {
     const QDateTime now = m_clock.now().toUTC();
     HistoryFile file(cover());
     if (const int error = file.open(HistoryFile::pathFor(profilePath), access)) return error;
@@ -147,7 +147,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
             HistoryFormat::noteOldest(kept, nullptr);
             batch.seq = 2;
             HistoryFormat::noteOldest(batch, &kept);
-            error = file.rewrite(kept, batch, access);
+            error = file.rewrite(kept, batch, access, protocol);
             // Their versions are in the file now: the copies go.
             if (!error)
                 for (const QString& copy : copies) FileOps::remove(copy);

@@ -14,6 +14,7 @@ namespace tavrino {
 class Clock;
 class TextCipher;
 struct NewFileAccess;
+class SaveProtocol;
 
 // Keeps what every save of a profile replaces: the earlier versions of its
 // records and the records it deletes, in the history file beside it, written
@@ -48,7 +49,7 @@ public:
     // errno or 0; the save must not land without it.
     int record(const QString& profilePath, std::int32_t replacedStamp, const RecordList& replaced,
                const QByteArray& newFile, std::int32_t newStamp, const RecordList& next,
-               const NewFileAccess& access);
+               const NewFileAccess& access, SaveProtocol& protocol);
 
     // The history as the profile file last read or saved here stands.
     int read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const;

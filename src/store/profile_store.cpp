@@ -600,7 +600,7 @@ void ProfileStore::writeNewFile() {
         m_history->useKeys(SealedFormat::isSealedName(target) ? m_keys.keys() : nullptr);
         if (const int error = m_history->record(m_profile->ProfilePath, m_base.ChangeStamp,
                                                 m_base.Records, content, stamp,
-                                                m_profile->Records, access)) {
+                                                m_profile->Records, access, m_protocol)) {
             saveFailed(error, QStringLiteral("The history of %1 could not be written (%2); "
                                              "nothing was saved")
                                   .arg(m_profile->ProfileFileName, HeldFile::describe(error)));

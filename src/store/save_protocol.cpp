@@ -455,6 +455,23 @@ int SaveProtocol::syncOrTakeBack(const QString& destination, const QString& temp
     return synced;
 }
 
+QString SaveProtocol::beginTemporary() {
+    const QString tempPath = m_lockedPath + QStringLiteral(".tmp-") + randomSuffix();
+    m_watch.temporaryBegan(tempPath); // before it exists: a killed saver is known
+    return tempPath;
+}
+
+int SaveProtocol::landTemporary(const QString& tempPath, const QString& destination) {
+    // A saver held up past the abandoned age must not put back what a
+    // later save has replaced.
+    int error = m_locked && ownsLock() ? FileOps::replace(tempPath, destination) : ENOLCK;
+    if (error)
+        dropTemporary(tempPath);
+    else
+        m_watch.saveEnded(tempPath);
+    return error;
+}
+
 void SaveProtocol::dropTemporary(const QString& tempPath) {
     removeWhileOthersLook(tempPath); // gone already when it was moved into place
     m_watch.saveEnded(tempPath);

@@ -111,6 +111,14 @@ public:
     // A file that does not exist yet (a new profile): no lock.
     int create(const QString& path, const QByteArray& content, const NewFileAccess& access);
 
+    // Another file a save writes anew beside the profile (its history): a
+    // temporary named and watched as the profile's own, so that one a
+    // cut-off save left is removed as theirs are. It lands in place of
+    // destination only while the lock is still this save's.
+    QString beginTemporary();
+    int landTemporary(const QString& tempPath, const QString& destination);
+    void dropTemporary(const QString& tempPath);
+
     // Whether an error of a step tells that the folder's file system can't
     // do it at all (no rename without replacing, no links, read-only,
     // failing): trying again would not help.
@@ -133,7 +141,6 @@ private:
                    QString& tempPath);
     // The folder synced after a move into place; else the file goes back aside.
     int syncOrTakeBack(const QString& destination, const QString& tempPath);
-    void dropTemporary(const QString& tempPath);
     void logRepair(const QString& description);
 
     const Clock& m_clock;

@@ -77,7 +77,8 @@ for command in seal unseal; do
         got=$(TAVRINO_PAUSE_MS=100 cli dump Home 2>"$work/err") || fail "$what: no open: $(cat "$work/err")"
         got=$(content <<<"$got")
         [ "$got" = "$expected" ] || fail "$what: the records changed"
-        left=$(cd "$db" && ls -A | grep -v '^TavrinoErrors.log$' | tr '\n' ' ')
+        # The history goes with the profile, whichever format it has.
+        left=$(cd "$db" && ls -A | grep -v -e '^TavrinoErrors.log$' -e '^Home.history$' | tr '\n' ' ')
         if [ $complete = yes ]; then
           [ "$left" = "$newer " ] || fail "$what: the new file was complete, the folder holds: $left"
         else
@@ -104,6 +105,6 @@ grep -q "Home.dat.bak, its copy in the old format, could not be removed" "$work/
   fail "seal said: $(cat "$work/err")"
 said=$(head -1 "$work/err")
 TAVRINO_PAUSE_MS=100 cli dump Home >/dev/null 2>"$work/err" || fail "no open after the refused removal: $(cat "$work/err")"
-left=$(cd "$db" && ls -A | grep -v '^TavrinoErrors.log$' | tr '\n' ' ')
+left=$(cd "$db" && ls -A | grep -v -e '^TavrinoErrors.log$' -e '^Home.history$' | tr '\n' ' ')
 [ "$left" = "Home.sealed " ] || fail "after the refused removal the folder holds: $left"
 echo "old file's removal refused: $said"

@@ -35,7 +35,7 @@ echo QUILT | strace -f -o /dev/null -P "$work" -e trace=fsync -e inject=fsync:er
 [ $? -ne 0 ] || fail "a save whose folder could not be synced was reported done"
 grep -q "Input/output error" "$work/err" || fail "said: $(cat "$work/err")"
 [ "$(sha256sum <"$work/Home.dat")" = "$before" ] || fail "the profile changed"
-left=$(cd "$work" && ls -A | grep '^Home' | tr '\n' ' ')
+left=$(cd "$work" && ls -A | grep '^Home' | grep -vx 'Home.history' | tr '\n' ' ')
 [ "$left" = "Home.dat " ] || fail "left beside the profile: $left"
 echo "folder sync fails: $(cat "$work/err")"
 
