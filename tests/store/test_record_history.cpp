@@ -3,6 +3,7 @@
 #include "store/record_history.h"
 #include "store_fixture.h"
 #include "support/child_process.h"
+#include "support/record_line.h"
 
 #include <QDir>
 #include <QTimeZone>
@@ -113,15 +114,8 @@ struct HistoryFixture : StoreFixture {
         EXPECT_EQ(keeper.read(profile.ProfilePath, h, rules), 0);
         return h;
     }
-    QString withPassword(qsizetype position, const QString& password) {
-        PasswordRecord r = PasswordRecord::fromLine(profile.Records.item(position));
-        r[PasswordRecord::Password] = password;
-        return r.toLine();
-    }
     void setPassword(qsizetype position, const QString& password) {
-        const QString line = withPassword(position, password);
-        profile.Records.remove(position);
-        profile.Records.insert(position, line);
+        setPasswordAt(profile.Records, position, password);
     }
 };
 
@@ -233,10 +227,7 @@ TEST(History, ASaveByAProgramWithoutHistoryIsRecordedByTheNextSaveHere) {
         StoreFixture g; // keeps no history
         g.store.setDatabaseFolder(f.dir.path());
         if (!g.open(QStringLiteral("Work.dat"))) return 1;
-        PasswordRecord r = PasswordRecord::fromLine(g.profile.Records.item(3));
-        r[PasswordRecord::Password] = QStringLiteral("windows");
-        g.profile.Records.remove(3);
-        g.profile.Records.insert(3, r.toLine());
+        setPasswordAt(g.profile.Records, 3, QStringLiteral("windows"));
         g.waiting.save();
         return g.profile.ProfileSaved ? 0 : 2;
     });

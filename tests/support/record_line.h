@@ -19,4 +19,12 @@ inline QString recordLine(const char* category, const char* description, const c
     return r.toLine();
 }
 
+// The record at a 1-based position gets another password, in its place.
+inline void setPasswordAt(RecordList& records, qsizetype position, const QString& password) {
+    PasswordRecord r = PasswordRecord::fromLine(records.item(position));
+    r[PasswordRecord::Password] = password;
+    records.remove(position);
+    records.insert(position, r.toLine());
+}
+
 } // namespace tavrino::test

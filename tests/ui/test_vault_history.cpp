@@ -4,6 +4,7 @@
 #include "ui/vault/history_views.h"
 #include "ui/vault/record_history_dialog.h"
 #include "support/child_process.h"
+#include "support/record_line.h"
 #include "ui/common/profile_watch.h"
 
 #include <QListWidget>
@@ -129,10 +130,7 @@ TEST(VaultHistory, ATeammatesSaveSeenByTheLiveViewIsInTheHistory) {
         g.store.setDatabaseFolder(f.dir.filePath(QStringLiteral("db")));
         g.profile.ProfileFileName = QStringLiteral("Work.dat");
         if (!g.waiting.read(true)) return 1;
-        PasswordRecord r = PasswordRecord::fromLine(g.profile.Records.item(5));
-        r[PasswordRecord::Password] = QStringLiteral("b0b's");
-        g.profile.Records.remove(5);
-        g.profile.Records.insert(5, r.toLine());
+        setPasswordAt(g.profile.Records, 5, QStringLiteral("b0b's"));
         g.waiting.save();
         return g.profile.ProfileSaved ? 0 : 2;
     });
