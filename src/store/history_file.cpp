@@ -2,7 +2,6 @@
 
 #include "shell/folder_access.h"
 #include "store/held_file.h"
-#include "store/save_protocol.h"
 #include "store/profile_format.h"
 #include "store/sealed_format.h"
 
@@ -113,9 +112,9 @@ int HistoryFile::open(const QString& path, const NewFileAccess& access) {
     m_size = st.st_size;
     const int error = findEnd();
     if (error != EILSEQ) return error;
-    // No history of ours: kept aside for whoever wants to look, and begun anew.
     close();
     m_path = path;
+    // No history of ours: kept aside for whoever wants to look, and begun anew.
     return begin(access);
 }
 
@@ -252,17 +251,13 @@ int HistoryFile::addAtEnd(const QByteArray& bytes) {
 }
 
 int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::Batch& batch,
-                         const NewFileAccess& access, SaveProtocol& protocol) {
-    // Named as the save's own temporary: one a cut-off save left goes as
-    // theirs do.
-    const QString aside = protocol.beginTemporary();
+                         const NewFileAccess& access, const QString& aside) {
     const int fd = ::open(native(aside).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, access.mode);
-    if (fd < 0) {
-        const int error = errno;
-        protocol.dropTemporary(aside);
-        return error;
-    }
+    // The old file is not held open while it is replaced: a network mount
+    // would keep it as a hidden file.
+    close();
+    if (fd < 0) return errno;
     access.applyToNew(fd);
     SecretBytes key;
     QByteArray bytes = HistoryFormat::newHeader(m_cover, key);
@@ -270,15 +265,8 @@ int HistoryFile::rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::
     bytes += HistoryFormat::encodeBatch(batch, key);
     int error = key.isEmpty() ? EINVAL : pwriteAll(fd, bytes, 0);
     if (!error && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
-    // The old file is not held open while it is replaced: a network mount
-    // would keep it as a hidden file.
-    close();
-    if (error) {
-        protocol.dropTemporary(aside);
-        return error;
-    }
-    return protocol.landTemporary(aside, m_path);
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
 }
 
 void HistoryFile::close() {

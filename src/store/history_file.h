@@ -11,7 +11,6 @@
 namespace tavrino {
 
 struct NewFileAccess;
-class SaveProtocol;
 
 // A profile's history file (NAME.history beside NAME.dat or NAME.sealed) on
 // disk. A save writes it only while it holds the profile's lock, before its
@@ -58,9 +57,10 @@ public:
     // Writes batch at the end and syncs it. errno or 0.
     int append(const HistoryFormat::Batch& batch);
     // The whole file again, under a new key: kept (what the rules keep of
-    // what it held), then batch; written aside and moved into place.
+    // what it held), then batch; written to aside, which the save moves into
+    // place. The file is closed.
     int rewrite(const HistoryFormat::Batch& kept, const HistoryFormat::Batch& batch,
-                const NewFileAccess& access, SaveProtocol& protocol);
+                const NewFileAccess& access, const QString& aside);
     // Everything the file holds now (for a rewrite); errno or 0.
     int readWhole(QList<HistoryFormat::Batch>& batches);
     void close();

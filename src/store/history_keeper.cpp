@@ -4,6 +4,7 @@
 #include "store/held_file.h"
 #include "store/history_file.h"
 #include "store/profile_format.h"
+#include "store/save_protocol.h"
 #include "store/sealed_format.h"
 
 #include <QSysInfo>
@@ -65,7 +66,7 @@ HistoryFormat::KeyCover HistoryKeeper::cover() const {
 void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
     // The file a save just recorded is not digested twice.
     const bool recorded = file.constData() == m_recorded.constData() && file.size() == m_recorded.size();
-    const QByteArray digest = recorded ? m_currentDigest : HistoryFormat::digestOf(file);
+    const QByteArray digest = recorded ? m_recordedDigest : HistoryFormat::digestOf(file);
     m_recorded = QByteArray();
     m_currentDigest = digest;
     if (!m_seen.isEmpty() && m_seen.last().digest == digest) return;
@@ -76,7 +77,7 @@ void HistoryKeeper::saw(const QByteArray& file, const RecordList& records) {
 int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp,
                           const RecordList& replaced, const QByteArray& newFile,
                           std::int32_t newStamp, const RecordList& next,
-                          const NewFileAccess& access, SaveProtocol& protocol) {
+                          const NewFileAccess& access, const QString& aside) {
     const QDateTime now = m_clock.now().toUTC();
     HistoryFile file(cover());
     if (const int error = file.open(HistoryFile::pathFor(profilePath), access)) return error;
@@ -147,10 +148,11 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
             HistoryFormat::noteOldest(kept, nullptr);
             batch.seq = 2;
             HistoryFormat::noteOldest(batch, &kept);
-            error = file.rewrite(kept, batch, access, protocol);
-            // Their versions are in the file now: the copies go.
-            if (!error)
-                for (const QString& copy : copies) FileOps::remove(copy);
+            error = file.rewrite(kept, batch, access, aside);
+            if (!error) {
+                m_landing = {aside, HistoryFile::pathFor(profilePath)};
+                m_copiesIn = copies;
+            }
             all.wipe();
             for (RecordVersion& v : kept.versions) wipeText(v.line);
             for (RecordVersion& v : words) wipeText(v.line);
@@ -158,14 +160,41 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
     }
     for (RecordVersion& v : batch.versions) wipeText(v.line);
     if (!error) {
-        for (RecordVersion& v : m_pending) wipeText(v.line);
-        m_pending.clear();
-        m_currentDigest = batch.toDigest;
+        m_recordedDigest = batch.toDigest;
         m_recorded = newFile;
+    }
+    return error;
+}
+
+int HistoryKeeper::land(SaveProtocol& protocol, const QString& aside) {
+    if (m_landing.first.isEmpty()) {
+        protocol.dropTemporary(aside); // no tidy this time
+        return 0;
+    }
+    const auto [written, path] = std::exchange(m_landing, {});
+    const int error = protocol.landTemporary(written, path);
+    if (!error) {
+        // Their versions are in the file now: the copies go.
+        for (const QString& copy : std::exchange(m_copiesIn, {})) FileOps::remove(copy);
         // Written anew under the current key if it was not: the former goes.
         m_formerSealedKey = SecretBytes();
     }
     return error;
+}
+
+void HistoryKeeper::notLanded(SaveProtocol& protocol, const QString& aside) {
+    if (!m_landing.first.isEmpty()) protocol.dropTemporary(std::exchange(m_landing, {}).first);
+    else protocol.dropTemporary(aside);
+    m_copiesIn.clear();
+    m_recorded = QByteArray();
+}
+
+void HistoryKeeper::saved() {
+    // What was set aside for this save is in it; a save that did not land
+    // keeps it for the next.
+    for (RecordVersion& v : m_pending) wipeText(v.line);
+    m_pending.clear();
+    m_currentDigest = m_recordedDigest;
 }
 
 void HistoryKeeper::takeInCopy(const QString& path) {

@@ -46,10 +46,18 @@ public:
 
     // Under the profile's lock, before newFile lands in place of the locked
     // file, whose records were replaced: keeps what the save replaces.
-    // errno or 0; the save must not land without it.
+    // errno or 0; the save must not land without it. It may run beside the
+    // save's own writing (it touches nothing of the store's): a history
+    // written anew goes to aside (SaveProtocol::beginTemporary), which
+    // land() then puts in place, on the save's thread, before the profile
+    // lands. Either land() or notLanded() follows, and saved() once the
+    // profile landed.
     int record(const QString& profilePath, std::int32_t replacedStamp, const RecordList& replaced,
                const QByteArray& newFile, std::int32_t newStamp, const RecordList& next,
-               const NewFileAccess& access, SaveProtocol& protocol);
+               const NewFileAccess& access, const QString& aside);
+    int land(SaveProtocol& protocol, const QString& aside);
+    void notLanded(SaveProtocol& protocol, const QString& aside);
+    void saved();
 
     // The history as the profile file last read or saved here stands.
     int read(const QString& profilePath, RecordHistory& out, HistoryRules& rules) const;
@@ -92,6 +100,9 @@ private:
     QList<RecordVersion> m_pending; // set aside, or forgotten, for the next save
     std::optional<HistoryRules> m_rules;
     QStringList m_copies;
+    QStringList m_copiesIn; // taken into a history written anew, not yet landed
+    std::pair<QString, QString> m_landing; // that history: written aside, and where it goes
+    QByteArray m_recordedDigest; // of the file the last record() was for
     // Derived from the sealed profile's content key; former: before the
     // login changed it (or the profile was unsealed), until a save rewrote.
     SecretBytes m_sealedKey;

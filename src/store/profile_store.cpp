@@ -12,6 +12,8 @@
 #include "store/login_check.h"
 
 #include <exception>
+#include <future>
+#include <system_error>
 #include <utility>
 #include <QFileInfo>
 
@@ -592,27 +594,53 @@ void ProfileStore::writeNewFile() {
         access = NewFileAccess::forFolder(databaseFolder());
         if (!creating) FileOps::accessOf(m_profile->ProfilePath + QStringLiteral(".bak"), access);
     }
-    // What the new file replaces is kept first: a save cut off after this
-    // leaves a batch the history tells from one that landed. It goes under
-    // the keys of the file written, so that sealing a profile seals its
-    // history at once.
+    // What the new file replaces is kept before it lands, and written while
+    // the new file is (on a network folder each costs round trips): a save
+    // cut off before landing leaves a batch the history tells from one that
+    // landed. It goes under the keys of the file written, so that sealing a
+    // profile seals its history at once.
+    std::future<int> recording;
+    QString historyAside;
+    int historyError = 0;
     if (m_history && !creating) {
         m_history->useKeys(SealedFormat::isSealedName(target) ? m_keys.keys() : nullptr);
-        if (const int error = m_history->record(m_profile->ProfilePath, m_base.ChangeStamp,
-                                                m_base.Records, content, stamp,
-                                                m_profile->Records, access, m_protocol)) {
-            saveFailed(error, QStringLiteral("The history of %1 could not be written (%2); "
-                                             "nothing was saved")
-                                  .arg(m_profile->ProfileFileName, HeldFile::describe(error)));
-            return;
+        historyAside = m_protocol.beginTemporary();
+        auto record = [this, &content, stamp, &access, historyAside] {
+            return m_history->record(m_profile->ProfilePath, m_base.ChangeStamp, m_base.Records,
+                                     content, stamp, m_profile->Records, access, historyAside);
+        };
+        try {
+            recording = std::async(std::launch::async, record);
+        } catch (const std::system_error&) {
+            recording = std::async(std::launch::deferred, record); // no thread to be had
         }
     }
+    const auto landHistory = [&]() -> int {
+        historyError = recording.get();
+        if (!historyError) historyError = m_history->land(m_protocol, historyAside);
+        return historyError;
+    };
     const int error = creating ? m_protocol.create(target, content, access)
-                               : m_protocol.commit(content, access, target);
+                               : m_protocol.commit(content, access, target,
+                                                   m_history ? std::function<int()>(landHistory)
+                                                             : std::function<int()>());
+    if (m_history && !creating) {
+        // Not landed: the new file could not be written, or the history not.
+        const bool neverAsked = recording.valid();
+        if (neverAsked) recording.get();
+        if (neverAsked || historyError || error) m_history->notLanded(m_protocol, historyAside);
+    }
+    if (historyError) {
+        saveFailed(historyError, QStringLiteral("The history of %1 could not be written (%2); "
+                                                "nothing was saved")
+                                     .arg(m_profile->ProfileFileName, HeldFile::describe(historyError)));
+        return;
+    }
     if (error) {
         saveFailed(error, HeldFile::describe(error));
         return;
     }
+    if (m_history && !creating) m_history->saved();
     m_profile->ChangeStamp = stamp;
     m_profile->ProfileSaved = true;
     shelve(target, stamp, content);

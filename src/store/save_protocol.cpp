@@ -364,7 +364,7 @@ int SaveProtocol::writeAside(const QString& path, const QByteArray& content,
 }
 
 int SaveProtocol::commit(const QByteArray& content, const NewFileAccess& access,
-                         const QString& target) {
+                         const QString& target, const std::function<int()>& beforeLanding) {
     m_backupLeft = 0;
     m_failedStep.clear();
     if (!m_locked) return ENOLCK;
@@ -376,6 +376,10 @@ int SaveProtocol::commit(const QByteArray& content, const NewFileAccess& access,
     // the lock.
     QString tempPath;
     int error = writeAside(path, content, access, tempPath);
+    if (!error && beforeLanding) {
+        error = beforeLanding();
+        if (error) dropTemporary(tempPath);
+    }
     if (!error) {
         // A saver held up past the abandoned age has lost its lock to a
         // recovery, and perhaps to a later save: it must not land.

@@ -103,8 +103,11 @@ public:
     // The locked file goes back to its name, unchanged.
     void unlock();
     // Puts content in place of the locked file, which then goes, and the
-    // lock ends. On failure the old file is back.
-    int commit(const QByteArray& content, const NewFileAccess& access, const QString& target = {});
+    // lock ends. On failure the old file is back. beforeLanding, when given,
+    // runs once the new file is written, right before it lands: an error
+    // it returns ends the save there.
+    int commit(const QByteArray& content, const NewFileAccess& access, const QString& target = {},
+               const std::function<int()>& beforeLanding = {});
     // After a commit that landed: why its ".bak" could not be removed (0 when
     // it was). The save stands; the old content is still beside it.
     int backupLeftBehind() const { return m_backupLeft; }
