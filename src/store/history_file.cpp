@@ -62,6 +62,8 @@ int HistoryFile::read(const QString& path, const QByteArray& current, RecordHist
     QByteArray bytes;
     if (const int error = FileOps::readAll(path, bytes, ProfileFormat::MaxFileBytes))
         return error == ENOENT ? 0 : error;
+    // Its first save was cut off as it made the file: no history yet.
+    if (HistoryFormat::isCutHeader(bytes)) return 0;
     QList<HistoryFormat::Batch> batches;
     qint64 validEnd = 0;
     const bool known = HistoryFormat::readAll(bytes, m_cover, batches, validEnd);
@@ -114,6 +116,8 @@ int HistoryFile::open(const QString& path, const NewFileAccess& access) {
     if (error != EILSEQ) return error;
     close();
     m_path = path;
+    // Cut off as it was made: nothing in it to keep.
+    if (m_cutHeader) FileOps::remove(path);
     // No history of ours: kept aside for whoever wants to look, and begun anew.
     return begin(access);
 }
@@ -146,6 +150,7 @@ int HistoryFile::findEnd() {
     if (const int error = preadAll(m_fd, head.data(), head.size(), 0)) return error;
     qint64 batchesBegin = 0;
     std::optional<SecretBytes> key = HistoryFormat::readKey(head, m_cover, batchesBegin, &m_keyAsWanted);
+    m_cutHeader = !key && head.size() == m_size && HistoryFormat::isCutHeader(head);
     if (!key) return EILSEQ;
     m_key = std::move(*key);
     m_writeAt = m_lastBegin = batchesBegin;

@@ -77,6 +77,7 @@ private:
     SecretBytes m_key;
     bool m_keyAsWanted = true;
     bool m_onlyAddsAtEnd = false;
+    bool m_cutHeader = false; // found by findEnd
     qint64 m_size = 0;
     qint64 m_writeAt = 0; // where the next batch goes
     qint64 m_lastBegin = 0;

@@ -223,6 +223,17 @@ QByteArray newHeader(const KeyCover& cover, SecretBytes& key) {
     return out;
 }
 
+bool isCutHeader(QByteArrayView bytes) {
+    const QByteArrayView magic(Magic, MagicBytes);
+    if (bytes.size() < MagicBytes) return magic.startsWith(bytes);
+    Reader r(bytes);
+    if (r.bytes(MagicBytes) != magic) return false;
+    r.u32();
+    r.u8();
+    const std::uint32_t n = r.u32();
+    return !r.ok() || (n <= MaxHeaderBytes && bytes.size() < r.at() + qint64(n));
+}
+
 std::optional<SecretBytes> readKey(QByteArrayView head, const KeyCover& cover,
                                    qint64& batchesBegin, bool* asWanted) {
     Reader r(head);

@@ -82,6 +82,10 @@ std::optional<SecretBytes> readKey(QByteArrayView head, const KeyCover& cover,
 // The most a header takes: reading this much of a file gives its key.
 inline constexpr qint64 MaxHeaderBytes = 4096;
 
+// Whether bytes are the beginning of a header whose writing was cut off
+// (a save killed as it made the file): no history yet, not a stranger's.
+bool isCutHeader(QByteArrayView bytes);
+
 // Null when key is no key of a history file.
 QByteArray encodeBatch(const Batch& batch, const SecretBytes& key);
 

@@ -275,6 +275,15 @@ TEST(History, AFileThatIsNoHistoryIsMovedAsideAndACutOffBatchIsDropped) {
     f.setPassword(1, QStringLiteral("two"));
     ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
     EXPECT_EQ(f.history().versions().size(), 2);
+
+    // A save killed as it made the file left part of a header: no history
+    // yet, read as such, and made anew with nothing set aside.
+    writeFile(f.path(QStringLiteral("Work.history")), bytes.left(14));
+    EXPECT_TRUE(f.history().isEmpty());
+    f.setPassword(1, QStringLiteral("three"));
+    ASSERT_EQ(f.waiting.save(), SaveOutcome::Saved);
+    EXPECT_EQ(f.history().versions().size(), 1);
+    EXPECT_EQ(QDir(f.dir.path()).entryList({QStringLiteral("Work.history.unreadable-*")}).size(), 1);
 }
 
 // Sealed, the history goes under a key only the profile's content key gives:
