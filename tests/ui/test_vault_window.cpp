@@ -219,9 +219,10 @@ TEST(VaultWindow, TheBottomLineNeverHidesANote) {
     f.loginWork();
     auto* note = qobject_cast<BottomNote*>(f.loggedInNote());
     ASSERT_NE(note, nullptr);
-    for (const QPushButton* b : f.window->findChildren<QPushButton*>())
-        if (b->isVisible())
-            EXPECT_FALSE(note->geometry().intersects(b->geometry())) << b->text().toStdString();
+    for (const QPushButton* b : f.window->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        EXPECT_FALSE(note->geometry().intersects(b->geometry())) << b->text().toStdString();
+    }
     for (const QString& text : {QStringLiteral("You are logged into Work profile!"),
                                 QStringLiteral("The shared folder answers again")}) {
         note->setNote(text);
