@@ -113,7 +113,8 @@ void BM_SaveEdit(benchmark::State& state) {
         if (!env.profile.ProfileSaved) state.SkipWithError("not saved");
     }
 }
-BENCHMARK(BM_SaveEdit)->Unit(benchmark::kMillisecond);
+// The process's CPU: a save writes its history on a thread of its own.
+BENCHMARK(BM_SaveEdit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The store keeping a full history: ten earlier versions of each of the
 // 10,000 records, as one tidied batch beside the profile.
@@ -157,7 +158,7 @@ void BM_SaveEditWithHistory(benchmark::State& state) {
     state.counters["history MB"] = double(env.historyBytes) / (1024 * 1024);
 }
 // Saves between two tidies (measured apart below).
-BENCHMARK(BM_SaveEditWithHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEditWithHistory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The save that tidies it: every version read, the rules applied, all of it
 // written anew.
@@ -171,7 +172,7 @@ void BM_SaveThatTidiesTheHistory(benchmark::State& state) {
         if (!env.profile.ProfileSaved) state.SkipWithError("not saved");
     }
 }
-BENCHMARK(BM_SaveThatTidiesTheHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveThatTidiesTheHistory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_OpenWithHistory(benchmark::State& state) {
     HistoryEnv env;
