@@ -662,13 +662,33 @@ TEST(Setup, PrintListReachesTheDefaultPrinter) {
 namespace {
 
 // With no printer the user is told, not left wondering.
-TEST(Setup, PrintListWithoutAPrinterSaysSo) {
+// No printer: the list goes to a PDF file only its owner can read, if the
+// user wants; a "No" writes nothing.
+TEST(Setup, PrintListWithoutAPrinterOffersAPdf) {
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a default printer is set up";
     SetupFixture f(QStringLiteral("Work"));
+    const QString pdf = f.dir.filePath(QStringLiteral("Work passwords.pdf"));
+    f.setup->choosePdfFile = [&] { return pdf; };
+    f.messages.answers = {MsgAnswer::No};
     f.setup->printPasswordList();
     ASSERT_EQ(f.messages.shown.size(), 1);
-    EXPECT_EQ(f.messages.shown[0].text, QStringLiteral("No printer is set up."));
-    EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("Print List"));
+    EXPECT_EQ(f.messages.shown[0].text,
+              QStringLiteral("No printer is set up. Save the list as a PDF file instead?"));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    f.messages.answers = {MsgAnswer::Yes};
+    f.setup->printPasswordList();
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(QFile::permissions(pdf) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(f.messages.shown.last().text.startsWith(QStringLiteral("The password list is in ")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("Tavrino User Passwords as at "))) << out.toStdString();
+    for (const char* item : {"Main checking", "Tokyo office", "Pässwörd€"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(item))) << item;
 }
 
 } // namespace

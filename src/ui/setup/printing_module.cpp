@@ -22,8 +22,14 @@ const PrintingModule* PrintingModule::load(QString* error) {
         }
         const auto entry =
             reinterpret_cast<PrintingModuleEntry>(library.resolve(PrintingModuleEntryName));
-        if (entry && (module = entry())) return module;
-        reason = library.errorString();
+        const PrintingModule* found = entry ? entry() : nullptr;
+        if (found && found->version == PrintingModuleVersion) return module = found;
+        reason = found ? QStringLiteral("%1 is of version %2, this program needs %3")
+                             .arg(library.fileName())
+                             .arg(found->version)
+                             .arg(PrintingModuleVersion)
+                       : QStringLiteral("%1 is another version of the printing module")
+                             .arg(library.fileName());
     }
     if (error) *error = reason;
     return nullptr;

@@ -24,11 +24,18 @@ public:
     virtual QString printerName() const = 0;
 };
 
+// What the program and the module agree on; an older module left installed
+// has another entry name and is not loaded.
+inline constexpr int PrintingModuleVersion = 2;
+
 struct PrintingModule {
+    int version;
     bool (*hasDefaultPrinter)();
     // A job on the default printer at high resolution; prepare, when set,
     // sets the printer up first (tests print to a PDF file). The caller owns it.
     PrinterJob* (*openJob)(const std::function<void(QPrinter&)>& prepare);
+    // A job that writes a PDF file (no printer set up). The caller owns it.
+    PrinterJob* (*openPdfJob)(const QString& file);
 
     // The module beside the program (in the build) or in its library folder
     // (installed), loaded on first use; nullptr, with the reason in error,
@@ -38,6 +45,6 @@ struct PrintingModule {
 
 // The module's one exported function, by this name.
 using PrintingModuleEntry = const PrintingModule* (*)();
-inline constexpr char PrintingModuleEntryName[] = "tavrinoPrintingModule";
+inline constexpr char PrintingModuleEntryName[] = "tavrinoPrintingModule2";
 
 } // namespace tavrino

@@ -37,11 +37,18 @@ PrinterJob* openJob(const std::function<void(QPrinter&)>& prepare) {
     return new QtPrinterJob(prepare);
 }
 
-const PrintingModule module{hasDefaultPrinter, openJob};
+PrinterJob* openPdfJob(const QString& file) {
+    return new QtPrinterJob([&file](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+    });
+}
+
+const PrintingModule module{PrintingModuleVersion, hasDefaultPrinter, openJob, openPdfJob};
 
 } // namespace
 } // namespace tavrino
 
-extern "C" Q_DECL_EXPORT const tavrino::PrintingModule* tavrinoPrintingModule() {
+extern "C" Q_DECL_EXPORT const tavrino::PrintingModule* tavrinoPrintingModule2() {
     return &tavrino::module;
 }

@@ -18,6 +18,9 @@
 #include "ui/desktop/screen_fit.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +71,12 @@ SetupWindow::SetupWindow(VaultServices& services, QWidget* parent)
     setAccessibleName(windowTitle());
     setModal(true);
     resize(560, 470);
+    choosePdfFile = [this] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save the password list as"),
+            QDir::home().filePath(m_s.profile.name() + QStringLiteral(" passwords.pdf")),
+            QStringLiteral("PDF files (*.pdf)"));
+    };
 
     buildToolbar();
     auto* layout = new QVBoxLayout(this);
@@ -228,11 +237,25 @@ void SetupWindow::printPasswordList() {
                           QStringLiteral("Print List"), MsgIcon::Warning);
         return;
     }
-    // Without a printer Qt would quietly print nowhere: say so instead.
+    // Without a printer Qt would quietly print nowhere: a PDF file instead.
+    QString pdf;
     if (!preparePrinter && !printing->hasDefaultPrinter()) {
-        m_s.messages.show(QStringLiteral("No printer is set up."), QStringLiteral("Print List"),
-                          MsgIcon::Warning);
-        return;
+        if (m_s.messages.show(QStringLiteral("No printer is set up. Save the list as a PDF file "
+                                             "instead?"),
+                              QStringLiteral("Print List"), MsgIcon::Question, MsgButtons::YesNo,
+                              1) != MsgAnswer::Yes)
+            return;
+        pdf = choosePdfFile();
+        if (pdf.isEmpty()) return;
+        // Every password in plain text: for this user's eyes only, from the
+        // start (the writer keeps the mode of the file it truncates).
+        QFile file(pdf);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            m_s.messages.show(QStringLiteral("%1 could not be written: %2").arg(pdf, file.errorString()),
+                              QStringLiteral("Print List"), MsgIcon::Warning);
+            return;
+        }
     }
     // Told before the job starts: which characters will print as their codes.
     GlyphCoverage coverage;
@@ -251,7 +274,8 @@ void SetupWindow::printPasswordList() {
                           QStringLiteral("Print List"), MsgIcon::Information);
     }
     BusyPointer();
-    const std::unique_ptr<PrinterJob> job(printing->openJob(preparePrinter));
+    const std::unique_ptr<PrinterJob> job(pdf.isEmpty() ? printing->openJob(preparePrinter)
+                                                        : printing->openPdfJob(pdf));
     if (job->started()) {
         PasswordListPrinter list(job->surface(), m_s.session.pageNumber);
         const QDateTime now = m_s.clock.now();
@@ -260,9 +284,16 @@ void SetupWindow::printPasswordList() {
     }
     NormalPointer();
     if (!job->started())
-        m_s.messages.show(QStringLiteral("The password list could not be printed on %1.")
-                              .arg(job->printerName()),
+        m_s.messages.show(pdf.isEmpty() ? QStringLiteral("The password list could not be printed on %1.")
+                                              .arg(job->printerName())
+                                        : QStringLiteral("The password list could not be written to %1.")
+                                              .arg(pdf),
                           QStringLiteral("Print List"), MsgIcon::Warning);
+    else if (!pdf.isEmpty())
+        m_s.messages.show(QStringLiteral("The password list is in %1.\r\nIt holds every password in "
+                                         "plain text: keep it safe, and delete it once it has served.")
+                              .arg(pdf),
+                          QStringLiteral("Print List"), MsgIcon::Information);
 }
 
 } // namespace tavrino

@@ -42,6 +42,8 @@ public:
     void printPasswordList();
     // Sets up the printer before a printout (tests print to a PDF file).
     std::function<void(QPrinter&)> preparePrinter;
+    // Where the list goes as a PDF when no printer is set up; empty: nowhere.
+    std::function<QString()> choosePdfFile;
 
     // Set when a save met another workstation's newer profile; the vault
     // then catches up with the profile that was read instead.
