@@ -1,5 +1,7 @@
 #include "vault_fixture.h"
 
+#include "ui/setup/profiles_page.h"
+#include "ui/setup/setup_window.h"
 #include "ui/vault/bottom_note.h"
 
 #include <QScrollBar>
@@ -238,6 +240,45 @@ TEST(VaultWindow, TheBottomLineNeverHidesANote) {
     EXPECT_EQ(note->toolTip(), intake);
     EXPECT_EQ(note->accessibleDescription(), intake);
     EXPECT_FALSE(note->grab().isNull());
+}
+
+} // namespace
+
+namespace {
+
+// An empty profile says how records get in, in place of 27 empty groups:
+// NEW, or an import that opens setup's Profile page on its file chooser.
+TEST(VaultWindow, AnEmptyProfileShowsHowRecordsGetIn) {
+    VaultFixture f({QStringLiteral("Work")});
+    VaultWindow& w = f.loginWork();
+    f.profile.Records.clear();
+    w.treePanel().refill(w.treePanel().viewState());
+    auto* hint = named<QFrame>(&w, QStringLiteral("No records yet"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(f.tree()->isVisible());
+    f.type(w.treePanel().searchBox(), QStringLiteral("x"));
+    EXPECT_FALSE(hint->isVisible()) << "the search's results take the place";
+    w.treePanel().searchBox()->clear();
+    EXPECT_TRUE(hint->isVisible());
+
+    named<QPushButton>(hint, QStringLiteral("New record"))->click();
+    EXPECT_EQ(w.view(), VaultView::Record);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    ASSERT_EQ(w.view(), VaultView::Tree);
+
+    SetupWindow& setup = *w.setupWindow();
+    const QString csv = f.dir.filePath(QStringLiteral("keepassxc.csv"));
+    writeFile(csv, "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\n"
+                   "\"Root\",\"Forum\",\"me\",\"pw1\",\"\",\"\"\n");
+    setup.findChild<ProfilesPage*>()->chooseImportFile = [&] { return csv; };
+    setup.show();
+    setup.startImport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.profile.Records.count() == 1; }, 3000));
+    EXPECT_EQ(setup.currentPage(), setup.findChild<ProfilesPage*>());
+    w.treePanel().refill(w.treePanel().viewState());
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(f.tree()->isVisible());
 }
 
 } // namespace

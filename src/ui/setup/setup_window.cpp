@@ -229,6 +229,11 @@ void SetupWindow::trigger(const QString& key) {
     }
 }
 
+void SetupWindow::startImport() {
+    trigger(QStringLiteral("Profile"));
+    QTimer::singleShot(0, m_profilesPage, &ProfilesPage::importRecords);
+}
+
 void SetupWindow::printPasswordList() {
     QString whyNot;
     const PrintingModule* printing = PrintingModule::load(&whyNot);

@@ -38,6 +38,8 @@ public:
     void trigger(const QString& key);
     SetupPage* currentPage() const;
 
+    // Once shown: the Profile page, choosing a file to import records from.
+    void startImport();
     // Prints the password list on the default printer.
     void printPasswordList();
     // Sets up the printer before a printout (tests print to a PDF file).

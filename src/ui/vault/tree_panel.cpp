@@ -1,5 +1,7 @@
 #include "tree_panel.h"
 
+#include "ui/vault/empty_profile_hint.h"
+
 #include "shell/clock.h"
 #include "shell/message_service.h"
 #include "shell/single_instance.h"
@@ -70,6 +72,9 @@ TreePanel::TreePanel(VaultServices& services, QWidget* parent) : QFrame(parent),
         const QString key = selectedRecordKey();
         if (!key.isEmpty()) emit recordActivated(key);
     });
+    m_emptyHint = new EmptyProfileHint(this);
+    m_emptyHint->setGeometry(m_view->geometry());
+    m_emptyHint->hide();
 }
 
 QString TreePanel::expiryWarning(const RecordTree& tree) {
@@ -89,6 +94,7 @@ void TreePanel::fill(const QString& selectionKey, bool warnExpiring) {
                                       selectionKey);
     const QString warning = warnExpiring ? expiryWarning(tree) : QString();
     showRecordTree(m_view, m_model, std::move(tree));
+    showTreeOrHint();
     if (!warning.isEmpty()) {
         NormalPointer();
         m_s.messages.show(warning, QStringLiteral("Warning"));
@@ -148,7 +154,7 @@ void TreePanel::search(const QString& text) {
     m_results->clear();
     if (text.trimmed().isEmpty()) {
         m_results->hide();
-        m_view->show();
+        showTreeOrHint();
         return;
     }
     m_search.index(m_s.profile.Records.lines());
@@ -173,7 +179,15 @@ void TreePanel::search(const QString& text) {
     m_results->setAccessibleDescription(QStringLiteral("%1 found").arg(total));
     if (!hits.isEmpty()) m_results->setCurrentRow(0);
     m_view->hide();
+    m_emptyHint->hide();
     m_results->show();
+}
+
+void TreePanel::showTreeOrHint() {
+    // An empty profile: how records get in, not 27 empty groups.
+    const bool empty = m_s.profile.Records.count() == 0;
+    m_emptyHint->setVisible(empty);
+    m_view->setVisible(!empty);
 }
 
 QString TreePanel::chosenResultKey() const {

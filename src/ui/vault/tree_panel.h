@@ -13,6 +13,8 @@ class QTreeView;
 
 namespace tavrino {
 
+class EmptyProfileHint;
+
 struct RecordTree;
 
 class RecordTreeModel;
@@ -61,6 +63,8 @@ public:
     void focusSearch();
     QLineEdit* searchBox() const { return m_searchBox; }
     QListWidget* results() const { return m_results; }
+    // Shown in the tree's place while the profile has no record.
+    EmptyProfileHint* emptyHint() const { return m_emptyHint; }
 
 signals:
     // The tree was built anew from the profile.
@@ -78,6 +82,7 @@ protected:
 
 private:
     void search(const QString& text);
+    void showTreeOrHint();
     bool searchKey(QKeyEvent* event);
     bool copyKey(QKeyEvent* event, const QString& key);
     QString chosenResultKey() const;
@@ -87,6 +92,7 @@ private:
     QListWidget* m_results;
     QTreeView* m_view;
     RecordTreeModel* m_model;
+    EmptyProfileHint* m_emptyHint;
     RecordSearch m_search;
 };
 

@@ -25,6 +25,7 @@
 #include "ui/vault/record_panel.h"
 #include "ui/tree/tree_builder.h"
 #include "ui/vault/tree_panel.h"
+#include "ui/vault/empty_profile_hint.h"
 #include "ui/vault/records_window.h"
 
 #include <QApplication>
@@ -212,6 +213,10 @@ void VaultWindow::buildRecordPanels() {
         onPopupClicked();
     });
     connect(m_tree, &TreePanel::copyRequested, this, &VaultWindow::copyField);
+    connect(m_tree->emptyHint(), &EmptyProfileHint::newRecordRequested, this,
+            [this] { m_bars->press(CommandBars::New); });
+    connect(m_tree->emptyHint(), &EmptyProfileHint::importRequested, this,
+            [this] { openSetupWindow(true); });
     connect(m_tree, &TreePanel::filled, this, [this] {
         if (m_recordsWindow && m_recordsWindow->isVisible()) m_recordsWindow->refresh();
     });
@@ -599,7 +604,7 @@ SetupWindow* VaultWindow::setupWindow() {
     return m_setup;
 }
 
-void VaultWindow::openSetupWindow() {
+void VaultWindow::openSetupWindow(bool importing) {
     if (openSetup) {
         openSetup();
         return;
@@ -608,6 +613,7 @@ void VaultWindow::openSetupWindow() {
     delete m_setup;
     m_setup = nullptr;
     SetupWindow* setup = setupWindow();
+    if (importing) setup->startImport();
     setup->exec();
     const bool folderChanged = setup->folderChanged;
     const bool recordsChanged = setup->recordsChanged;

@@ -76,7 +76,8 @@ public:
     // The setup window (modal), made on first use.
     SetupWindow* setupWindow();
     // SETUP: a fresh setup window, shown modal.
-    void openSetupWindow();
+    // importing: setup opens on its Profile page, choosing a file to import.
+    void openSetupWindow(bool importing = false);
     // The record popup, made on first use.
     RecordPopup* popup();
     bool hasPopup() const { return m_popup != nullptr; }
