@@ -14,9 +14,9 @@ EmptyProfileHint::EmptyProfileHint(QWidget* parent) : QFrame(parent) {
                             this);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    auto* add = new QPushButton(QStringLiteral("&New record"), this);
+    auto* add = new QPushButton(QStringLiteral("New record"), this);
     add->setAccessibleName(QStringLiteral("New record"));
-    auto* import = new QPushButton(QStringLiteral("&Import..."), this);
+    auto* import = new QPushButton(QStringLiteral("Import..."), this);
     import->setAccessibleName(QStringLiteral("Import records"));
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
