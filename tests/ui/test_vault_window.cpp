@@ -282,3 +282,29 @@ TEST(VaultWindow, AnEmptyProfileShowsHowRecordsGetIn) {
 }
 
 } // namespace
+
+namespace {
+
+// Logged in with the password everybody knows: one line over the tree says
+// so and leads to setup's Security page; a profile of one's own has none.
+TEST(VaultWindow, TheDefaultPasswordIsSaidAndLeadsToItsChange) {
+    VaultFixture f({QStringLiteral("Home")});
+    VaultWindow& w = f.start(QStringLiteral("Home"));
+    f.type(f.box("Password"), QStringLiteral("QUILT"));
+    QTest::mousePress(f.button(CommandBars::Login), Qt::LeftButton);
+    ASSERT_TRUE(f.session.loginOk);
+    auto* notice = named<QFrame>(&w, QStringLiteral("Default password"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->geometry().intersects(f.tree()->geometry())) << "the tree moves down";
+    bool setupOpened = false;
+    w.openSetup = [&] { setupOpened = true; };
+    named<QPushButton>(notice, QStringLiteral("Change the default password"))->click();
+    EXPECT_TRUE(setupOpened);
+
+    VaultFixture g({QStringLiteral("Work")});
+    VaultWindow& own = g.loginWork();
+    EXPECT_FALSE(named<QFrame>(&own, QStringLiteral("Default password"))->isVisible());
+}
+
+} // namespace

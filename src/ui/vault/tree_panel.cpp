@@ -1,5 +1,6 @@
 #include "tree_panel.h"
 
+#include "ui/vault/default_password_notice.h"
 #include "ui/vault/empty_profile_hint.h"
 
 #include "shell/clock.h"
@@ -75,6 +76,19 @@ TreePanel::TreePanel(VaultServices& services, QWidget* parent) : QFrame(parent),
     m_emptyHint = new EmptyProfileHint(this);
     m_emptyHint->setGeometry(m_view->geometry());
     m_emptyHint->hide();
+    m_defaultNotice = new DefaultPasswordNotice(this);
+    m_defaultNotice->hide();
+}
+
+void TreePanel::showDefaultPasswordNotice(bool shown) {
+    // The notice takes the top of the list's room; the list keeps the rest.
+    const QRect room = m_results->geometry();
+    const int height = shown ? m_defaultNotice->sizeHint().height() : 0;
+    m_defaultNotice->setGeometry(room.x(), room.y(), room.width(), height);
+    m_defaultNotice->setVisible(shown);
+    const QRect below = room.adjusted(0, height, 0, 0);
+    m_view->setGeometry(below);
+    m_emptyHint->setGeometry(below);
 }
 
 QString TreePanel::expiryWarning(const RecordTree& tree) {

@@ -13,6 +13,7 @@ class QTreeView;
 
 namespace tavrino {
 
+class DefaultPasswordNotice;
 class EmptyProfileHint;
 
 struct RecordTree;
@@ -65,6 +66,9 @@ public:
     QListWidget* results() const { return m_results; }
     // Shown in the tree's place while the profile has no record.
     EmptyProfileHint* emptyHint() const { return m_emptyHint; }
+    // Over the tree while the profile opens with the default password.
+    DefaultPasswordNotice* defaultPasswordNotice() const { return m_defaultNotice; }
+    void showDefaultPasswordNotice(bool shown);
 
 signals:
     // The tree was built anew from the profile.
@@ -93,6 +97,7 @@ private:
     QTreeView* m_view;
     RecordTreeModel* m_model;
     EmptyProfileHint* m_emptyHint;
+    DefaultPasswordNotice* m_defaultNotice;
     RecordSearch m_search;
 };
 

@@ -25,6 +25,7 @@
 #include "ui/vault/record_panel.h"
 #include "ui/tree/tree_builder.h"
 #include "ui/vault/tree_panel.h"
+#include "ui/vault/default_password_notice.h"
 #include "ui/vault/empty_profile_hint.h"
 #include "ui/vault/records_window.h"
 
@@ -217,6 +218,8 @@ void VaultWindow::buildRecordPanels() {
             [this] { m_bars->press(CommandBars::New); });
     connect(m_tree->emptyHint(), &EmptyProfileHint::importRequested, this,
             [this] { openSetupWindow(true); });
+    connect(m_tree->defaultPasswordNotice(), &DefaultPasswordNotice::changeRequested, this,
+            [this] { openSetupWindow(); });
     connect(m_tree, &TreePanel::filled, this, [this] {
         if (m_recordsWindow && m_recordsWindow->isVisible()) m_recordsWindow->refresh();
     });
@@ -329,6 +332,7 @@ void VaultWindow::onLoginRequested() {
     if (m_s.store.hasPendingChange()) m_s.runner.savePendingChange();
     m_s.runner.takeInConflictCopies();
     showTree(QString());
+    noteDefaultPassword();
     emit loggedIn();
 }
 
@@ -337,6 +341,11 @@ void VaultWindow::copyField(const QString& key, int field) {
     if (position < 1 || position > m_s.profile.Records.count()) return;
     m_clipboard->copy(
         PasswordRecord::fromLine(m_s.profile.Records.item(position))[PasswordRecord::Field(field)]);
+}
+
+void VaultWindow::noteDefaultPassword() {
+    const SecuritySettings& s = m_s.profile.Security;
+    tree()->showDefaultPasswordNotice(s.LoginMode == 1 && s.Password == QStringLiteral("QUILT"));
 }
 
 void VaultWindow::showLoggedInNote() {
@@ -621,6 +630,7 @@ void VaultWindow::openSetupWindow(bool importing) {
     // Closed, it goes at once: its pages held the login and the answers.
     delete m_setup;
     m_setup = nullptr;
+    if (m_s.session.loginOk) noteDefaultPassword();
     if (folderChanged) {
         lockNow();
     } else if (conflict) {

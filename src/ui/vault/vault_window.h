@@ -132,6 +132,8 @@ private:
     // is on screen, looking as it did.
     void onNewerSave(const QByteArray& look, const QByteArray& content);
     void showLoggedInNote();
+    // The notice over the tree while the profile opens with QUILT.
+    void noteDefaultPassword();
     // A field of a record (Ctrl+C, Ctrl+B in a list) to the clipboard that forgets.
     void copyField(const QString& key, int field);
     void buildFrameControls();
