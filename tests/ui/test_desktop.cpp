@@ -151,6 +151,9 @@ TEST(GettingStarted, TextsAndTheSettingWrittenOnClose) {
                                  "the'Quick Guide' button on the right!\r\nThis requires the FREE "
                                  "Adobe Acrobat Reader that "
                                  "can be downoaded from the link at the bottom of this screen!"));
+        EXPECT_TRUE(tip.findChild<QLabel*>(QStringLiteral("movingInTip"))
+                        ->text()
+                        .contains(QStringLiteral("SETUP > Profile > Import...")));
         EXPECT_FALSE(named<QCheckBox>(&tip, QStringLiteral("Hide at Startup"))->isChecked());
         EXPECT_EQ(named<QPushButton>(&tip, QStringLiteral("Quick Guide"))->toolTip(),
                   QStringLiteral("Launch Quick Start Guide (Requires Adobe Reader)"));

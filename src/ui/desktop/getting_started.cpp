@@ -30,7 +30,15 @@ GettingStartedWindow::GettingStartedWindow(SettingsStore& settings, AddressServi
     m_passwordTip->setObjectName(QStringLiteral("passwordTip"));
     m_helpTip = new QLabel(this);
     m_helpTip->setObjectName(QStringLiteral("helpTip"));
-    for (QLabel* tip : {m_passwordTip, m_helpTip})
+    // What a newcomer from another password manager looks for first.
+    auto* movingInTip = new QLabel(
+        QStringLiteral("Coming from KeePassXC, Bitwarden, 1Password, Chrome or Firefox? After the "
+                       "login, SETUP > Profile > Import... reads their export file. Ctrl+F "
+                       "searches the records, List shows them all, and Ctrl+C / Ctrl+B copy "
+                       "the chosen record's password / user code."),
+        this);
+    movingInTip->setObjectName(QStringLiteral("movingInTip"));
+    for (QLabel* tip : {m_passwordTip, m_helpTip, movingInTip})
         tip->setWordWrap(true);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setAccessibleName(QStringLiteral("OK"));
@@ -53,8 +61,9 @@ GettingStartedWindow::GettingStartedWindow(SettingsStore& settings, AddressServi
     grid->addWidget(m_passwordTip, 1, 1);
     grid->addWidget(quickGuide, 1, 2);
     grid->addWidget(m_helpTip, 2, 1);
-    grid->addWidget(m_hideAtStartup, 3, 1);
-    grid->addWidget(readerLink, 3, 2);
+    grid->addWidget(movingInTip, 3, 1);
+    grid->addWidget(m_hideAtStartup, 4, 1);
+    grid->addWidget(readerLink, 4, 2);
 
     // Loading.
     m_passwordTip->setText(QStringLiteral("Enter 'QUILT' as the default password - click 'LOGIN'"));
@@ -67,7 +76,7 @@ GettingStartedWindow::GettingStartedWindow(SettingsStore& settings, AddressServi
                                         "downoaded from the link at the bottom of this screen!"));
     m_readerPage = ReaderDownloadPage;
     // Word-wrapped tips get the height their text needs at the column's width.
-    for (QLabel* tip : {m_passwordTip, m_helpTip}) {
+    for (QLabel* tip : {m_passwordTip, m_helpTip, movingInTip}) {
         tip->setFixedWidth(320);
         tip->setMinimumHeight(tip->heightForWidth(320));
     }
