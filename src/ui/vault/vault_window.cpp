@@ -344,8 +344,7 @@ void VaultWindow::copyField(const QString& key, int field) {
 }
 
 void VaultWindow::noteDefaultPassword() {
-    const SecuritySettings& s = m_s.profile.Security;
-    tree()->showDefaultPasswordNotice(s.LoginMode == 1 && s.Password == QStringLiteral("QUILT"));
+    tree()->showDefaultPasswordNotice(m_s.profile.Security.hasDefaultLogin());
 }
 
 void VaultWindow::showLoggedInNote() {
