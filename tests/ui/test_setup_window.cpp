@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -352,6 +353,18 @@ TEST(Setup, SaveKeepsTheMaskedPasswordAndCompactsQuestions) {
     EXPECT_EQ(question(&s, 1)->text(), QStringLiteral("Favourite city?"))
         << "rows 0 and 2 come back in 0 and 1";
     EXPECT_TRUE(question(&s, 2)->text().isEmpty());
+}
+
+// The default question is pointed out before a Save could be refused for
+// it; a profile with questions of its own says nothing.
+TEST(Setup, TheDefaultQuestionIsMarkedBeforeSave) {
+    SetupFixture home(QStringLiteral("Home"));
+    auto* note = named<QLabel>(home.setup, QStringLiteral("Default question"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Question 1 is still the default one")));
+    SetupFixture work(QStringLiteral("Work"));
+    EXPECT_FALSE(named<QLabel>(work.setup, QStringLiteral("Default question"))->isVisible());
 }
 
 // How much history the profile keeps is set for every workstation: the

@@ -86,6 +86,13 @@ SecurityPage::SecurityPage(VaultServices& services)
     for (QRadioButton* o : {m_oneAnswer, m_twoAnswers, m_allAnswers})
         required->addWidget(o);
     qa->addLayout(required, 3, 0, 1, 3);
+    // Said before a Save is refused for it: a password of one's own needs a
+    // question of one's own.
+    m_defaultQuestionNote = new QLabel(questions);
+    m_defaultQuestionNote->setWordWrap(true);
+    m_defaultQuestionNote->setStyleSheet(QStringLiteral("color: #9a4a00;"));
+    m_defaultQuestionNote->setAccessibleName(QStringLiteral("Default question"));
+    qa->addWidget(m_defaultQuestionNote, 4, 0, 1, 3);
     page->addWidget(questions);
     for (QRadioButton* o : {m_passwordOnly, m_userIdAndPassword, m_userIdPasswordAndPin,
                             m_oneAnswer, m_twoAnswers, m_allAnswers})
@@ -178,6 +185,14 @@ void SecurityPage::load() {
             m_answers[i]->clear();
         }
     }
+    int defaultQuestion = 0;
+    for (qsizetype i = 1; i <= s.Questions.count() && i <= 3 && !defaultQuestion; ++i)
+        if (SecuritySettings::isDefaultQuestion(s.Questions.item(i))) defaultQuestion = int(i);
+    m_defaultQuestionNote->setVisible(defaultQuestion > 0);
+    m_defaultQuestionNote->setText(
+        QStringLiteral("Question %1 is still the default one, whose answer everybody knows: "
+                       "replace it with a question of your own when you change the password.")
+            .arg(defaultQuestion));
     m_oneAnswer->setChecked(s.AnswersRequired == 1);
     m_twoAnswers->setChecked(s.AnswersRequired == 2);
     m_allAnswers->setChecked(s.AnswersRequired == 3);

@@ -7,6 +7,7 @@
 #include <array>
 
 class QCheckBox;
+class QLabel;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
@@ -50,6 +51,7 @@ private:
     QRadioButton* m_oneAnswer;
     QRadioButton* m_twoAnswers;
     QRadioButton* m_allAnswers;
+    QLabel* m_defaultQuestionNote;
     QCheckBox* m_autoLock;
     QSlider* m_autoLockMinutes;
     QWidget* m_historyRow;
