@@ -168,7 +168,7 @@ int HistoryKeeper::record(const QString& profilePath, std::int32_t replacedStamp
 
 int HistoryKeeper::land(SaveProtocol& protocol, const QString& aside) {
     if (m_landing.first.isEmpty()) {
-        protocol.dropTemporary(aside); // no tidy this time
+        protocol.forgetTemporary(aside); // no tidy this time: nothing was written there
         return 0;
     }
     const auto [written, path] = std::exchange(m_landing, {});

@@ -121,6 +121,9 @@ public:
     QString beginTemporary();
     int landTemporary(const QString& tempPath, const QString& destination);
     void dropTemporary(const QString& tempPath);
+    // A temporary begun but never made: only its note goes (no look at the
+    // folder, which on a network costs a round trip).
+    void forgetTemporary(const QString& tempPath) { m_watch.saveEnded(tempPath); }
 
     // Whether an error of a step tells that the folder's file system can't
     // do it at all (no rename without replacing, no links, read-only,
