@@ -31,10 +31,13 @@ int preadAll(int fd, char* into, qint64 n, qint64 at) {
     return 0;
 }
 
+// At offset at, or where an O_APPEND file ends when at is negative.
 int pwriteAll(int fd, const QByteArray& bytes, qint64 at) {
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + done);
+        const char* from = bytes.constData() + done;
+        const size_t n = size_t(bytes.size() - done);
+        const ssize_t put = at < 0 ? ::write(fd, from, n) : ::pwrite(fd, from, n, at + done);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return errno;
         done += put;
@@ -55,6 +58,11 @@ QString HistoryFile::pathFor(const QString& profilePath) {
             break;
         }
     return stem + QLatin1String(HistoryFormat::FileEnding);
+}
+
+int HistoryFile::moveAside(const QString& path) {
+    return FileOps::renameNoReplace(
+        path, path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch()));
 }
 
 int HistoryFile::read(const QString& path, const QByteArray& current, RecordHistory& out,
@@ -124,9 +132,7 @@ int HistoryFile::open(const QString& path, const NewFileAccess& access) {
 
 int HistoryFile::begin(const NewFileAccess& access) {
     if (FileOps::exists(m_path)) {
-        const QString aside = m_path + QStringLiteral(".unreadable-") +
-                              QString::number(QDateTime::currentSecsSinceEpoch());
-        if (const int error = FileOps::renameNoReplace(m_path, aside)) return error;
+        if (const int error = moveAside(m_path)) return error;
     }
     m_fd = ::open(native(m_path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                   access.mode);
@@ -238,14 +244,7 @@ int HistoryFile::append(const HistoryFormat::Batch& batch) {
 int HistoryFile::addAtEnd(const QByteArray& bytes) {
     const int fd = ::open(native(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
-    qint64 done = 0;
-    int error = 0;
-    while (!error && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) error = errno;
-        else done += put;
-    }
+    int error = pwriteAll(fd, bytes, -1);
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     if (!error) {

@@ -29,6 +29,9 @@ public:
     HistoryFile& operator=(const HistoryFile&) = delete;
 
     static QString pathFor(const QString& profilePath);
+    // A file that is no history of ours (damaged, or planted) goes aside
+    // under NAME.unreadable-SECONDS, never destroyed. errno or 0.
+    static int moveAside(const QString& path);
 
     // The whole history beside a profile whose file has the digest current
     // (HistoryFormat::digestOf); none yet is an empty one. errno or 0.

@@ -212,8 +212,7 @@ QStringList HistoryKeeper::takeCopies(RecordHistory& into) {
         bytes.fill('\0');
         if (!known) {
             // No history of ours: aside, so that no later save reads it again.
-            FileOps::renameNoReplace(path, path + QStringLiteral(".unreadable-") +
-                                               QString::number(QDateTime::currentSecsSinceEpoch()));
+            HistoryFile::moveAside(path);
             continue;
         }
         HistoryRules rules;
