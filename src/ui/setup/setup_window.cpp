@@ -112,7 +112,10 @@ SetupWindow::SetupWindow(VaultServices& services, QWidget* parent)
     NormalPointer();
     showPage(m_securityPage);
     setTools({});
-    resize(size().expandedTo(sizeHint()));
+    // A scroll area hints at a size of its own, not its page's: open as
+    // large as the largest page wants, then within the screen.
+    const QSize pagesWant = m_stack->sizeHint() - scroll->sizeHint();
+    resize(size().expandedTo(sizeHint() + pagesWant.expandedTo(QSize(0, 0))));
     fitIntoScreen(this);
 }
 
