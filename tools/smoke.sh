@@ -162,7 +162,7 @@ click_at "$setup" 254 28            # Options
 printed_before=$( (ls "${TAVRINO_PRINT_CAPTURE:-/nonexistent}" 2>/dev/null || true) | wc -l)
 # Printed only where a test printer catches it (without one the program
 # says "No printer is set up.", which the widget tests check).
-[ -n "${TAVRINO_PRINT_CAPTURE:-}" ] && click_at "$setup" 505 405 # Print List
+[ -n "${TAVRINO_PRINT_CAPTURE:-}" ] && xdotool key alt+p # Print List (its place moves with the page)
 if [ -n "${TAVRINO_PRINT_CAPTURE:-}" ]; then
   for _ in $(seq 100); do
     [ "$(ls "$TAVRINO_PRINT_CAPTURE" | wc -l)" -gt "$printed_before" ] && break
