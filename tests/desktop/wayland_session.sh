@@ -3,7 +3,8 @@
 # headless Weston has no keyboard; its pixman renderer, which needs no GL),
 # the program on Qt's Wayland platform. It starts, is logged into and used by
 # keyboard alone; no pixel of the key colour shows around its shaped
-# windows; a copied password is pasteable (wl-paste) and gone 10 s later;
+# windows; a copied password is pasteable (wl-paste) and gone 10 s later,
+# whether Return, Space or a click copied it;
 # nothing is printed on standard error.
 # Skips (77) where Weston, wl-clipboard or Qt's Wayland platform is missing.
 # Usage: tests/desktop/wayland_session.sh [BIN_DIR] [OUT_DIR]
@@ -26,7 +27,10 @@ fail() {
   cat "$work/tavrino.log" "$work/weston.log" >&2 2>/dev/null || true
   exit 1
 }
-weston --backend=x11-backend.so --use-pixman --socket=wl-tavrino --width=780 --height=560 --idle-time=0 \
+# Without the on-screen keyboard Weston shows over a focused text box: it
+# would cover the windows the test looks at.
+printf '[input-method]\npath=\n' >"$work/weston.ini"
+weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman --socket=wl-tavrino --width=780 --height=560 --idle-time=0 \
   >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wl-tavrino" ] && break; sleep 0.1; done
@@ -63,6 +67,7 @@ keys ctrl+f
 typed Webmail
 keys Return                                   # open the record
 sleep 0.5
+import -window root "$work/before-popup.png"
 keys alt+p                                    # POPUP
 sleep 1.5
 # The popup's note that it can not stay on top, once: OK.
@@ -80,5 +85,29 @@ blue=$(convert "$out/wayland.png" -fill black +opaque '#0000FF' -fill white -opa
   fail "the key colour shows around the windows ($magenta magenta, $blue blue pixels)"
 sleep 10.5
 [ -z "$(pasted)" ] || fail "the password was still pasteable 10 s after the copy"
+# Copied by Space and by a click too (their release comes after the copy),
+# and taken back as well. wl-paste takes the keyboard focus for its paste,
+# so a click on the popup's background gives it back first. Weston places
+# windows at random: the popup is the largest patch that changed when it
+# opened.
+# (compare answers 1 when the pictures differ, as they must.)
+compare "$work/before-popup.png" "$out/wayland.png" -compose src -highlight-color white \
+  -lowlight-color black "$work/popup-diff.png" 2>/dev/null || true
+popup_at=$(convert "$work/popup-diff.png" -define connected-components:verbose=true \
+    -connected-components 8 null: |
+  awk '$NF == "srgb(255,255,255)" || $NF == "gray(255)" { split($2, g, "[x+]"); a = g[1] * g[2];
+       if (a > best) { best = a; at = g[3] " " g[4] } } END { print at }')
+[ -n "$popup_at" ] || fail "the popup was not found on the screen"
+read -r px py <<<"$popup_at"
+click() { xdotool mousemove "$((px + $1))" "$((py + $2))" click 1; sleep 0.4; }
+click 120 125                                 # the popup's background
+keys space                                    # copy the password (it still has the focus)
+[ "$(pasted)" = 'W4yland!' ] || fail "Space did not copy the password (the clipboard holds '$(pasted)')"
+sleep 10.5
+[ -z "$(pasted)" ] || fail "a copy made by Space was still pasteable 10 s later"
+click 196 74                                  # the password's copy button
+[ "$(pasted)" = 'W4yland!' ] || fail "a click did not copy the password (the clipboard holds '$(pasted)')"
+sleep 10.5
+[ -z "$(pasted)" ] || fail "a copy made by a click was still pasteable 10 s later"
 [ ! -s "$work/tavrino.err" ] || fail "the program wrote on standard error: $(cat "$work/tavrino.err")"
-echo "wayland_session: logged in, no key colour, the clipboard emptied"
+echo "wayland_session: logged in, no key colour, the clipboard emptied after a copy by Return, Space and a click"

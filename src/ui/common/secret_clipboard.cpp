@@ -19,19 +19,41 @@ SecretClipboard::SecretClipboard(QObject* parent) : QObject(parent) {
     // clipboard manager is asked to keep it when we exit.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &SecretClipboard::clear);
+                &SecretClipboard::letGo);
 }
 
 SecretClipboard::~SecretClipboard() {
-    clear();
+    letGo();
 }
+
+void SecretClipboard::letGo() {
+    clear();
+    // The empty offer that still waited for an input event is made all the
+    // same: the last chance before the compositor goes back to its copy.
+    if (m_emptyOfferWaits) offerEmptyText();
+}
+
+namespace {
+
+QMimeData* markedSecret(QMimeData* data) {
+    data->setData(QLatin1String(SecretClipboard::SecretHintFormat), QByteArrayLiteral("secret"));
+    return data;
+}
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 void SecretClipboard::copy(const QString& text) {
     if (text.isEmpty()) return;
     auto* data = new QMimeData;
     data->setText(text);
-    data->setData(QLatin1String(SecretHintFormat), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(markedSecret(data), QClipboard::Clipboard);
+    m_offer = data;
+    m_emptyOfferWaits = false;
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     m_text = text;
     m_timer.start();
     m_tick.start();
@@ -44,16 +66,58 @@ void SecretClipboard::clear() {
     if (m_text.isEmpty()) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && clipboard->text(QClipboard::Clipboard) == m_text) {
+        // The offer itself is emptied first: whoever pastes from now on is
+        // given an empty text, whether or not a new offer is taken.
+        if (m_offer) {
+            m_offer->clear();
+            markedSecret(m_offer)->setText(QString());
+        }
         // An empty text of ours, not an empty clipboard: on Wayland the
         // compositor keeps the last offer once its owner lets go, so letting
-        // go left the password pasteable; an empty offer replaces it.
-        auto* empty = new QMimeData;
-        empty->setText(QString());
-        empty->setData(QLatin1String(SecretHintFormat), QByteArrayLiteral("secret"));
-        clipboard->setMimeData(empty, QClipboard::Clipboard);
+        // go left the password pasteable; an empty offer replaces it. But a
+        // Wayland compositor refuses it without an input event newer than
+        // the copy's (a click or Space copies on the release, the newest
+        // event there is), and then it would go back to the copy it kept:
+        // there the emptied offer stands until the next key or click.
+        if (onWayland()) {
+            m_emptyOfferWaits = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        } else {
+            offerEmptyText();
+        }
     }
     m_text.clear();
     emit secondsLeftChanged(0);
+}
+
+void SecretClipboard::offerEmptyText() {
+    m_emptyOfferWaits = false;
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Only over our own emptied offer, never over somebody else's copy.
+    if (!clipboard || !m_offer || clipboard->mimeData(QClipboard::Clipboard) != m_offer) return;
+    auto* empty = new QMimeData;
+    empty->setText(QString());
+    clipboard->setMimeData(markedSecret(empty), QClipboard::Clipboard);
+    m_offer = empty;
+}
+
+bool SecretClipboard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        // After the event is handled, not before: when it is the one that
+        // copies anew, the new copy must be the one to use its serial.
+        QCoreApplication::instance()->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this, [this] { if (m_emptyOfferWaits) offerEmptyText(); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 int SecretClipboard::secondsLeft() const {

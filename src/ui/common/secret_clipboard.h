@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMimeData>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -33,8 +35,19 @@ signals:
     // Once a second while a copy stands, and 0 when it is gone.
     void secondsLeftChanged(int seconds);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void letGo();
+    void offerEmptyText();
+
     QString m_text;
+    // What we put on the clipboard, as long as the clipboard keeps it.
+    QPointer<QMimeData> m_offer;
+    // A Wayland compositor takes a new clipboard owner only with an input
+    // event newer than the last owner's; the empty offer waits for one.
+    bool m_emptyOfferWaits = false;
     QTimer m_timer;
     QTimer m_tick;
 };
