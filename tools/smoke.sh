@@ -65,10 +65,11 @@ click_in() {
   xdotool mousemove $((X + $2)) $((Y + $3)) click 1
   sleep 0.4
 }
-# Whether the clipboard holds $1 ("" for nothing), waiting up to 5 s.
+# Whether the clipboard (or the selection $2) holds $1 ("" for nothing),
+# waiting up to 5 s.
 clipboard_is() {
   for _ in $(seq 25); do
-    [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ] && return 0
+    [ "$(xclip -o -selection "${2:-clipboard}" 2>/dev/null || true)" = "$1" ] && return 0
     sleep 0.2
   done
   return 1
@@ -113,10 +114,23 @@ xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'x-kde-passwordM
   echo "smoke: the copied password is not marked secret for clipboard managers" >&2
   exit 1
 }
+# Shown and selected, the password reaches the X selection (a middle click
+# pastes it), and is taken back from there too.
+click_in "$popup" 163 75            # the eye: show the password
+click_in "$popup" 80 75             # into the password box
+xdotool key ctrl+a
+clipboard_is 'S3cret!' primary || {
+  echo "smoke: the password shown and selected did not reach the X selection" >&2
+  exit 1
+}
 # Taken back after 10 s, and when the popup closes.
-sleep 10
+sleep 9
 clipboard_is '' || {
   echo "smoke: the password was still on the clipboard after 10 s" >&2
+  exit 1
+}
+clipboard_is '' primary || {
+  echo "smoke: the password was still in the X selection 10 s after it was selected" >&2
   exit 1
 }
 click_in "$popup" 197 75            # copy the password again

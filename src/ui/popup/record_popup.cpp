@@ -135,6 +135,17 @@ RecordPopup::RecordPopup(AddressService& addresses, SecretClipboard* clipboard, 
         m_clipboard->copy(m_code->codeAt(now()));
         setCursor(QCursor(asset("copied-cursor.png"), 15, 14));
     });
+    // A password shown and selected goes to the X selection like any
+    // selected text: it is taken back as a copy is, after the same while.
+    m_selectionTimer = new QTimer(this);
+    m_selectionTimer->setSingleShot(true);
+    m_selectionTimer->setInterval(SecretClipboard::ClearAfterMs);
+    connect(m_selectionTimer, &QTimer::timeout, this, &RecordPopup::takeBackSelection);
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        if (isVisible() && m_reveal->isChecked() && !m_password->text().isEmpty() &&
+            QGuiApplication::clipboard()->text(QClipboard::Selection) == m_password->text())
+            m_selectionTimer->start();
+    });
     connect(m_copyUserCodeButton, &ImageButton::clicked, this, [this] { copy(m_userCode); });
     connect(m_copyPasswordButton, &ImageButton::clicked, this, [this] { copy(m_password); });
     connect(m_closeButton, &ImageButton::clicked, this, [this] { closePopup(); });
@@ -196,10 +207,7 @@ void RecordPopup::closeEvent(QCloseEvent* event) {
     // What the popup copied goes with it, and so does what it showed: a
     // revealed password selected with the mouse is in the X selection too.
     m_clipboard->clear();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && !m_password->text().isEmpty() &&
-        clipboard->text(QClipboard::Selection) == m_password->text())
-        clipboard->clear(QClipboard::Selection);
+    takeBackSelection();
     m_reveal->setChecked(false);
     m_codeTimer->stop();
     m_code.reset();
@@ -208,6 +216,14 @@ void RecordPopup::closeEvent(QCloseEvent* event) {
     m_webLink->setText(QString());
     m_emailLink->setText(QString());
     QWidget::closeEvent(event);
+}
+
+void RecordPopup::takeBackSelection() {
+    m_selectionTimer->stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && !m_password->text().isEmpty() &&
+        clipboard->text(QClipboard::Selection) == m_password->text())
+        clipboard->clear(QClipboard::Selection);
 }
 
 void RecordPopup::openWebAddress(const QString& address) {

@@ -68,6 +68,9 @@ protected:
 
 private:
     void copy(QLineEdit* source);
+    // Empties the X selection (what a middle click pastes) if it holds the
+    // password, selected while it was shown.
+    void takeBackSelection();
     void showCode();
     void setLinkColor(QWidget* label, const QColor& color);
     void resetFaces();
@@ -88,6 +91,7 @@ private:
     // anew; a click copies it.
     LinkLabel* m_codeLink;
     QTimer* m_codeTimer;
+    QTimer* m_selectionTimer;
     std::optional<OneTimeCode> m_code;
     QPixmap m_picture;
     WindowShape m_shape;
