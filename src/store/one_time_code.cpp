@@ -86,6 +86,20 @@ QString OneTimeCode::notesLine(const QString& exported, const QString& label) {
            QStringLiteral("?secret=") + secret;
 }
 
+QString OneTimeCode::notesWith(const QString& notes, const QString& line) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = notes.split(lineBreak);
+    for (QString& old : lines)
+        if (old.trimmed().startsWith(QStringLiteral("otpauth://totp/"), Qt::CaseInsensitive) &&
+            fromUri(old.trimmed())) {
+            old = line;
+            return lines.join(QLatin1Char('\n'));
+        }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    lines.append(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString OneTimeCode::codeAt(qint64 unixSeconds) const {
     const quint64 counter = quint64(unixSeconds) / quint64(m_period);
     QByteArray message(8, '\0');

@@ -22,6 +22,9 @@ public:
     // address as it is, a bare base32 secret as an address labelled so.
     // Empty when it is neither (a Steam code, say).
     static QString notesLine(const QString& exported, const QString& label);
+    // Notes with that line in place of their one-time code line, or after
+    // them when they have none.
+    static QString notesWith(const QString& notes, const QString& line);
 
     // The code at a time (seconds since 1970), with its leading zeros.
     QString codeAt(qint64 unixSeconds) const;

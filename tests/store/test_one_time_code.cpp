@@ -65,4 +65,26 @@ TEST(OneTimeCode, ReadsWhatManagersExportAndRefusesTheRest) {
     EXPECT_FALSE(OneTimeCode::inNotes(QStringLiteral("no code here")));
 }
 
+// Setting a code in the record panel: the line takes the place of the
+// record's code line, or comes after its notes.
+TEST(OneTimeCode, PutsItsLineInPlaceOrAfterTheNotes) {
+    const QString line = QStringLiteral("otpauth://totp/New?secret=JBSWY3DPEHPK3PXP");
+    const struct {
+        const char* notes;
+        const char* expected;
+    } cases[] = {
+        {"", "%1"},
+        {"PIN 1234\r\n\r\n", "PIN 1234\n%1"},
+        {"PIN 1234\r\notpauth://totp/Old?secret=GEZDGNBV\r\nkept", "PIN 1234\n%1\nkept"},
+        // Not a code line (an hotp address, a broken secret): kept as it is.
+        {"otpauth://hotp/X?secret=GEZDGNBV&counter=1", "otpauth://hotp/X?secret=GEZDGNBV&counter=1\n%1"},
+        {"otpauth://totp/X?secret=JBSW1", "otpauth://totp/X?secret=JBSW1\n%1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OneTimeCode::notesWith(QString::fromLatin1(c.notes), line),
+                  QString::fromLatin1(c.expected).arg(line))
+            << c.notes;
+}
+
 } // namespace
+

@@ -2,6 +2,8 @@
 
 #include "ui/common/conflict_report.h"
 #include "ui/vault/generator_dialog.h"
+#include "store/one_time_code.h"
+#include "ui/desktop/image_button.h"
 #include "ui/vault/record_panel.h"
 
 #include <QCheckBox>
@@ -45,6 +47,37 @@ TEST(RecordPanel, OpensEveryFieldOfTheSelectedRecord) {
     f.openRecord(2);
     EXPECT_EQ(f.combo("Category")->currentIndex(), -1) << "no category";
     EXPECT_EQ(f.combo("Category")->currentText(), QString());
+}
+
+// A site's authenticator secret, pasted, becomes the record's code line in
+// its notes (replacing an earlier one); what is neither is refused.
+TEST(RecordPanel, SetsAOneTimeCodeFromAPastedSecret) {
+    VaultFixture f({QStringLiteral("Work")});
+    VaultWindow& w = f.loginWork();
+    f.openRecord(5);
+    auto* panel = w.findChild<RecordPanel*>();
+    auto* link = named<LinkLabel>(panel, QStringLiteral("One-time code"));
+    QString pasted;
+    panel->askOneTimeSecret = [&] { return std::optional<QString>(pasted); };
+
+    pasted = QStringLiteral("steam://ABCDE");
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(f.notes()->toPlainText(), QStringLiteral("line one\nline two")) << "nothing set";
+    EXPECT_FALSE(w.isDirty());
+
+    pasted = QStringLiteral(" jbsw y3dp ehpk 3pxp ");
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(f.notes()->toPlainText(),
+              QStringLiteral("line one\nline two\notpauth://totp/Mailbox?secret=JBSWY3DPEHPK3PXP"));
+    pasted = QStringLiteral("otpauth://totp/Mail:alice?secret=GEZDGNBVGY3TQOJQ&digits=8");
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(f.notes()->toPlainText(), QStringLiteral("line one\nline two\n") + pasted) << "replaced";
+    QTest::mousePress(f.button(CommandBars::Save), Qt::LeftButton);
+    const auto code = OneTimeCode::inNotes(f.record(12)[PasswordRecord::Notes]);
+    ASSERT_TRUE(code) << "saved with the record";
+    EXPECT_EQ(code->digits(), 8);
 }
 
 TEST(RecordPanel, SavedRecordMovesLastAndDeleteRemovesThatOne) {

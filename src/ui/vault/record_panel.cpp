@@ -8,6 +8,8 @@
 #include "ui/common/store_runner.h"
 #include "ui/common/session_state.h"
 #include "store/date_text.h"
+#include "store/one_time_code.h"
+#include "ui/desktop/image_button.h"
 #include "ui/tree/record_tree_view.h"
 #include "ui/tree/tree_builder.h"
 #include "crypto/password_generator.h"
@@ -15,6 +17,7 @@
 #include "ui/vault/vault_layout.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -58,7 +61,27 @@ RecordPanel::RecordPanel(VaultServices& services, QWidget* parent)
     m_email = box(this, email, left, row(3) + 15, half);
     QLabel* web = caption(this, QStringLiteral("Web Site"), right, row(3), half);
     m_webSite = box(this, web, right, row(3) + 15, half);
-    QLabel* notes = caption(this, QStringLiteral("Notes"), left, row(4), full);
+    QLabel* notes = caption(this, QStringLiteral("Notes"), left, row(4), half);
+    auto* oneTimeCode = new LinkLabel(QStringLiteral("One-time code..."), this);
+    oneTimeCode->setObjectName(QStringLiteral("oneTimeCodeLink"));
+    oneTimeCode->setAccessibleName(QStringLiteral("One-time code"));
+    oneTimeCode->setToolTip(
+        QStringLiteral("Paste the address or secret a site gives for an authenticator app"));
+    oneTimeCode->setGeometry(right, row(4), half, 15);
+    QPalette linkLook = oneTimeCode->palette();
+    linkLook.setColor(QPalette::WindowText, linkLook.color(QPalette::Link));
+    oneTimeCode->setPalette(linkLook);
+    connect(oneTimeCode, &LinkLabel::clicked, this, &RecordPanel::setOneTimeCode);
+    askOneTimeSecret = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, QStringLiteral("One-Time Code"),
+            QStringLiteral("Paste the otpauth:// address or the secret (base32) that the\n"
+                           "site shows for setting up an authenticator app:"),
+            QLineEdit::Normal, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
     m_notes = new QPlainTextEdit(this);
     m_notes->setGeometry(left, row(4) + 15, full, 54);
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -74,12 +97,11 @@ RecordPanel::RecordPanel(VaultServices& services, QWidget* parent)
     m_newMark->hide();
     // Smaller captions by font, not a style sheet: a style sheet would take
     // the desktop's text colour instead of the card's.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (label == m_newMark) continue;
-        QFont small = label->font();
-        small.setPixelSize(11);
-        label->setFont(small);
-    }
+    QFont small = font();
+    small.setPixelSize(11);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label != m_newMark) label->setFont(small);
+    oneTimeCode->setFont(small);
 
     const QList<QWidget*> order{m_userCode, m_category, m_description, m_password,
                                 m_passwordConfirm, m_email, m_webSite, m_notes, m_expiryDate};
@@ -98,6 +120,22 @@ RecordPanel::RecordPanel(VaultServices& services, QWidget* parent)
     connect(m_category, &QComboBox::currentIndexChanged, this, [this] { markChanged(); });
     connect(m_category, &QComboBox::editTextChanged, this, [this] { markChanged(); });
     connect(m_category, &QComboBox::activated, this, [this] { markChanged(); });
+}
+
+void RecordPanel::setOneTimeCode() {
+    const std::optional<QString> pasted = askOneTimeSecret();
+    if (!pasted || pasted->trimmed().isEmpty()) return;
+    const QString label = m_description->text().trimmed().isEmpty()
+                              ? m_userCode->text().trimmed()
+                              : m_description->text().trimmed();
+    const QString line = OneTimeCode::notesLine(*pasted, label);
+    if (line.isEmpty()) {
+        m_s.messages.show(QStringLiteral("That is neither an otpauth://totp/ address nor a "
+                                         "base32 secret, so no one-time code was set."),
+                          QStringLiteral("One-Time Code"), MsgIcon::Warning);
+        return;
+    }
+    m_notes->setPlainText(OneTimeCode::notesWith(m_notes->toPlainText(), line));
 }
 
 qsizetype RecordPanel::positionOf(const QString& key) {

@@ -50,6 +50,11 @@ public:
     std::optional<double> generateWithOptions();
     // Asks the generator's options and shows the password; tests script it.
     std::function<std::optional<QString>(const PasswordGenerator&, GeneratorOptions&)> askGenerator;
+    // "One-time code...": the site's otpauth:// address or base32 secret,
+    // pasted, goes into the notes as the record's code line (saved with SAVE).
+    void setOneTimeCode();
+    // Asks for that address or secret; none when cancelled. Tests script it.
+    std::function<std::optional<QString>()> askOneTimeSecret;
 
     // The stored fields of the shown record (type code first); empty for a
     // new record or none.
