@@ -153,7 +153,7 @@ TEST(GettingStarted, TextsAndTheSettingWrittenOnClose) {
                                  "can be downoaded from the link at the bottom of this screen!"));
         EXPECT_TRUE(tip.findChild<QLabel*>(QStringLiteral("movingInTip"))
                         ->text()
-                        .contains(QStringLiteral("SETUP > Profile > Import...")));
+                        .contains(QStringLiteral("IMPORT (Ctrl+I)")));
         EXPECT_FALSE(named<QCheckBox>(&tip, QStringLiteral("Hide at Startup"))->isChecked());
         EXPECT_EQ(named<QPushButton>(&tip, QStringLiteral("Quick Guide"))->toolTip(),
                   QStringLiteral("Launch Quick Start Guide (Requires Adobe Reader)"));

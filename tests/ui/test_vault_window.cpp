@@ -30,7 +30,8 @@ TEST(VaultWindow, LoadDressesTheButtonsAndOpensTheFirstProfile) {
               QStringList({QStringLiteral("SETUP"), QStringLiteral("LOST"), QStringLiteral("LOGIN"),
                            QStringLiteral("HELP"), QStringLiteral("NEW"), QStringLiteral("SAVE"),
                            QStringLiteral("UNDO"), QStringLiteral("BACK"), QStringLiteral("@PWD*"),
-                           QStringLiteral("POPUP"), QStringLiteral("DELETE"), QStringLiteral("HISTORY"), QStringLiteral("BIN")}));
+                           QStringLiteral("POPUP"), QStringLiteral("DELETE"), QStringLiteral("HISTORY"),
+                           QStringLiteral("BIN"), QStringLiteral("IMPORT")}));
     EXPECT_EQ(f.profileBox()->currentText(), QStringLiteral("Home"));
     EXPECT_TRUE(f.profile.ProfileLoaded);
     EXPECT_EQ(f.gettingStarted, 0) << "Startup is 1";
@@ -267,6 +268,16 @@ TEST(VaultWindow, AnEmptyProfileShowsHowRecordsGetIn) {
     QTest::keyClick(&w, Qt::Key_Escape);
     ASSERT_EQ(w.view(), VaultView::Tree);
 
+    // IMPORT (Ctrl+I) beside NEW leads there too, from any list.
+    std::optional<bool> importing;
+    w.openSetup = [&](bool starts) { importing = starts; };
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(importing, std::optional<bool>(true));
+    importing.reset();
+    QTest::mousePress(f.button(CommandBars::Import), Qt::LeftButton);
+    EXPECT_EQ(importing, std::optional<bool>(true));
+    w.openSetup = nullptr;
+
     SetupWindow& setup = *w.setupWindow();
     const QString csv = f.dir.filePath(QStringLiteral("keepassxc.csv"));
     writeFile(csv, "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\n"
@@ -298,7 +309,7 @@ TEST(VaultWindow, TheDefaultPasswordIsSaidAndLeadsToItsChange) {
     EXPECT_TRUE(notice->isVisible());
     EXPECT_FALSE(notice->geometry().intersects(f.tree()->geometry())) << "the tree moves down";
     bool setupOpened = false;
-    w.openSetup = [&] { setupOpened = true; };
+    w.openSetup = [&](bool) { setupOpened = true; };
     named<QPushButton>(notice, QStringLiteral("Change the default password"))->click();
     EXPECT_TRUE(setupOpened);
 

@@ -33,7 +33,7 @@ GettingStartedWindow::GettingStartedWindow(SettingsStore& settings, AddressServi
     // What a newcomer from another password manager looks for first.
     auto* movingInTip = new QLabel(
         QStringLiteral("Coming from KeePassXC, Bitwarden, 1Password, Chrome or Firefox? After the "
-                       "login, SETUP > Profile > Import... reads their export file. Ctrl+F "
+                       "login, IMPORT (Ctrl+I) under the list reads their export file. Ctrl+F "
                        "searches the records, List shows them all, and Ctrl+C / Ctrl+B copy "
                        "the chosen record's password / user code."),
         this);

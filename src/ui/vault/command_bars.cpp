@@ -35,6 +35,8 @@ CommandBars::CommandBars(QWidget* window) : QObject(window) {
     // Where LOST is at the login: the two never show together.
     m_buttons[Deleted] = barButton(m_toolsBar, 2, QStringLiteral("Deleted records"));
     m_buttons[Login] = barButton(m_toolsBar, 3, QStringLiteral("Login to Tavrino"));
+    // Where LOGIN is: the list's way in for records from another manager.
+    m_buttons[Import] = barButton(m_toolsBar, 3, QStringLiteral("Import records from another password manager"));
 
     m_recordBar = panel(window, QStringLiteral("recordBar"), twips(690, 5520, 4065, 675));
     m_buttons[Delete] = barButton(m_recordBar, 0, QStringLiteral("Delete this Record"));
@@ -60,7 +62,7 @@ QList<QFrame*> CommandBars::bars() const {
 void CommandBars::dress() {
     static const char* const captions[CommandCount] = {
         "SETUP", "LOST",  "LOGIN",  "HELP",    "NEW", "SAVE", "UNDO",
-        "BACK",  "@PWD*", "POPUP", "DELETE", "HISTORY", "BIN"};
+        "BACK",  "@PWD*", "POPUP", "DELETE", "HISTORY", "BIN", "IMPORT"};
     for (int c = 0; c < CommandCount; ++c) {
         FlatButton* b = m_buttons[c];
         b->setBackColor(QColor(225, 225, 245));
@@ -98,6 +100,7 @@ QList<QKeySequence> CommandBars::keysOf(Command command) {
     case Delete: return {QKeySequence(Qt::ALT | Qt::Key_D)};
     case History: return {QKeySequence(Qt::CTRL | Qt::Key_H)};
     case Deleted: return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)};
+    case Import: return {QKeySequence(Qt::CTRL | Qt::Key_I)};
     }
     return {};
 }
@@ -123,6 +126,7 @@ void CommandBars::showFor(VaultView view, bool dirty, bool questionsOffered, boo
     m_toolsBar->setVisible(!recordBar);
     m_buttons[New]->setVisible(view == VaultView::Tree);
     m_buttons[Deleted]->setVisible(view == VaultView::Tree);
+    m_buttons[Import]->setVisible(view == VaultView::Tree);
     m_buttons[Lost]->setVisible(login && questionsOffered);
     m_buttons[Login]->setVisible(login);
 

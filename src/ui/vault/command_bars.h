@@ -25,8 +25,8 @@ class CommandBars : public QObject {
 public:
     // In the order the window dresses them.
     enum Command { Setup, Lost, Login, Help, New, Save, Undo, Back, Generate, Popup, Delete,
-                   History, Deleted };
-    static constexpr int CommandCount = Deleted + 1;
+                   History, Deleted, Import };
+    static constexpr int CommandCount = Import + 1;
 
     // Builds the bars on the window, at their places on its picture.
     explicit CommandBars(QWidget* window);

@@ -318,6 +318,7 @@ void VaultWindow::onCommand(CommandBars::Command command) {
     case CommandBars::Delete: onDeleteClicked(); break;
     case CommandBars::History: onHistoryClicked(); break;
     case CommandBars::Deleted: onDeletedClicked(); break;
+    case CommandBars::Import: openSetupWindow(true); break;
     }
 }
 
@@ -614,7 +615,7 @@ SetupWindow* VaultWindow::setupWindow() {
 
 void VaultWindow::openSetupWindow(bool importing) {
     if (openSetup) {
-        openSetup();
+        openSetup(importing);
         return;
     }
     // Each opening starts afresh.

@@ -91,7 +91,7 @@ public:
     std::function<void()> setupTray;
     std::function<void()> removeTray;
     std::function<bool()> canHideToTray; // a notification area is there to come back from
-    std::function<void()> openSetup;
+    std::function<void(bool importing)> openSetup;
     std::function<void()> unloadPopup;
 
 signals:
