@@ -153,7 +153,10 @@ RecordsWindow::RecordsWindow(const Profile& profile, QWidget* parent)
     m_table->setColumnWidth(0, 200);
     m_table->setColumnWidth(1, 160);
     m_table->setColumnWidth(3, 180);
-    // A web address is told by both ends: its host and its page.
+    // A web address is told by both ends: its host and its page. Rows of
+    // one line: a wrapped address broke at its "/" and showed only the
+    // host, whatever the elide mode.
+    m_table->setWordWrap(false);
     m_table->setItemDelegateForColumn(3, new MiddleElided(m_table));
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(0, Qt::AscendingOrder);
