@@ -15,7 +15,6 @@
 #include "ui/common/session_state.h"
 #include "ui/common/store_runner.h"
 #include "ui/desktop/getting_started.h"
-#include "ui/desktop/prepared_pictures.h"
 #include "ui/desktop/session_lock_watch.h"
 #include "ui/desktop/sys_tray.h"
 #include "ui/vault/vault_window.h"
@@ -49,7 +48,6 @@ void chooseDisplayPlatform() {
 int main(int argc, char** argv) {
     keepSecretsOutOfCoreDumps();
     chooseDisplayPlatform();
-    PreparedPictures::addBuiltIn();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrino"));
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
