@@ -1,6 +1,7 @@
 #include "history_commands.h"
 
 #include "cli/cli_context.h"
+#include "store/held_file.h"
 #include "store/record_history.h"
 
 namespace tavrino::cli {

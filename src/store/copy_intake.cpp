@@ -2,6 +2,7 @@
 
 #include "shell/visible_text.h"
 #include "store/folder_listing.h"
+#include "store/file_ops.h"
 #include "store/held_file.h"
 #include "store/history_keeper.h"
 #include "store/profile_manager.h"

@@ -1,7 +1,7 @@
 #include "history_file.h"
 
 #include "shell/folder_access.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/profile_format.h"
 #include "store/sealed_format.h"
 

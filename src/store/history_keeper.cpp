@@ -1,7 +1,7 @@
 #include "history_keeper.h"
 
 #include "shell/clock.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/history_file.h"
 #include "store/profile_format.h"
 #include "store/save_protocol.h"

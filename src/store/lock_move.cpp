@@ -1,6 +1,7 @@
 #include "lock_move.h"
 
 #include "shell/folder_access.h"
+#include "store/file_ops.h"
 #include "store/held_file.h"
 #include "store/no_replace_move.h"
 

@@ -6,7 +6,7 @@
 #include "shell/message_service.h"
 #include "shell/settings_store.h"
 #include "shell/visible_text.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/profile_store.h"
 
 #include <exception>

@@ -2,6 +2,7 @@
 
 #include "crypto/text_cipher.h"
 #include "shell/background_work.h"
+#include "store/file_ops.h"
 #include "store/sealed_format.h"
 
 #include <condition_variable>

@@ -1,5 +1,7 @@
 #include "profile_store.h"
 
+#include "store/file_ops.h"
+#include "store/held_file.h"
 #include "store/history_keeper.h"
 #include "store/version_shelf.h"
 

@@ -3,6 +3,8 @@
 #include "shell/clock.h"
 #include "shell/error_log.h"
 #include "shell/folder_access.h"
+#include "store/file_ops.h"
+#include "store/held_file.h"
 #include "store/folder_listing.h"
 #include "store/lock_move.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/folder_access.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/save_watch.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "save_watch.h"
 
 #include "shell/clock.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 
 #include <QCryptographicHash>
 #include <QDir>

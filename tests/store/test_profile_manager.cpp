@@ -2,7 +2,7 @@
 #include "support/held_elsewhere.h"
 
 #include "shell/settings_store.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/profile_manager.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "support/child_process.h"
 #include "support/held_elsewhere.h"
 
-#include "store/held_file.h"
+#include "store/file_ops.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "store_fixture.h"
 
 #include "shell/folder_access.h"
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/login_check.h"
 #include "store/lock_move.h"
 #include "store/save_protocol.h"

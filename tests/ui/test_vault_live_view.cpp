@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "support/child_process.h"
 #include "ui/common/profile_watch.h"
 

@@ -3,7 +3,7 @@
 // stopped.
 #include "vault_fixture.h"
 
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "ui/common/store_wait_dialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "profile_watch.h"
 
-#include "store/held_file.h"
+#include "store/file_ops.h"
 #include "store/profile_store.h"
 
 namespace tavrino {
