@@ -158,12 +158,6 @@ TextCipher::Status TextCipher::peekStart(QByteArrayView hex, const QString& key,
     return status;
 }
 
-QString TextCipher::Decrypt(const QString& hex, const QString& key) {
-    Result result = tryDecrypt(hex, key);
-    if (result.status == Status::InvalidData) invalidData();
-    return result.text;
-}
-
 void TextCipher::invalidData() {
     if (m_messages)
         m_messages->show(QStringLiteral("Invalid data."), QStringLiteral("Decrypt Error"));

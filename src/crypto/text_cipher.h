@@ -30,14 +30,9 @@ public:
     // appended when either text is empty.
     bool appendEncrypted(QByteArray& out, const QString& text, const QString& key);
 
-    // The program's decryption: text that is not hexadecimal gives an empty
-    // text quietly; anything that does not decrypt shows "Invalid data.",
-    // logs "Decrypt" and ends the program through the ending handler. When
-    // a replaced handler returns, the result is an empty text.
-    QString Decrypt(const QString& hex, const QString& key);
-
-    // The same decryption without any message, log or ending, for callers
-    // that must survive a damaged file.
+    // Decryption without any message, log or ending: text that is not
+    // hexadecimal gives an empty text, anything else that does not decrypt
+    // InvalidData (the caller decides whether that ends the program).
     Result tryDecrypt(const QString& hex, const QString& key);
     // The same for hex text held as Latin-1 bytes, as it comes from a file.
     Result tryDecrypt(QByteArrayView hex, const QString& key);

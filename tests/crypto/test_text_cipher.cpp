@@ -29,8 +29,8 @@ TEST(TextCipher, RoundTripsAnyText) {
          {QStringLiteral("4|Bank|Main|alice|Xy7!pq|||"), QStringLiteral("Zürich – ½ € 😀"),
           QStringLiteral("line one\r\nline two"), QString(500, QLatin1Char('z'))}) {
         const QString hex = cipher.Encrypt(text, key);
-        EXPECT_EQ(cipher.Decrypt(hex, key), text);
-        EXPECT_EQ(cipher.Decrypt(hex.toLower(), key), text) << "lower-case hex reads too";
+        EXPECT_EQ(cipher.tryDecrypt(hex, key).text, text);
+        EXPECT_EQ(cipher.tryDecrypt(hex.toLower(), key).text, text) << "lower-case hex reads too";
     }
     // Only the first 16 characters of a key text count (32 UTF-16 bytes).
     EXPECT_EQ(cipher.Encrypt(QStringLiteral("x"), key),
@@ -53,6 +53,8 @@ protected:
     QString logText() const { return QString::fromUtf8(test::readFile(log.filePath())); }
 };
 
+// What does not decrypt is InvalidData; the ending the program then takes
+// shows "Invalid data.", logs "Decrypt" and calls the ending handler.
 TEST_F(DecryptFailure, UndecryptableInputShowsLogsAndEnds) {
     const QString hex = cipher.Encrypt(QStringLiteral("secret line"), QStringLiteral("right key"));
     const std::pair<QString, QString> cases[] = {
@@ -63,7 +65,10 @@ TEST_F(DecryptFailure, UndecryptableInputShowsLogsAndEnds) {
     };
     int expected = 0;
     for (const auto& [input, key] : cases) {
-        EXPECT_EQ(cipher.Decrypt(input, key), QString());
+        const TextCipher::Result r = cipher.tryDecrypt(input, key);
+        EXPECT_EQ(r.text, QString());
+        ASSERT_EQ(r.status, TextCipher::Status::InvalidData);
+        cipher.invalidData();
         ++expected;
         ASSERT_EQ(endings, expected);
         ASSERT_EQ(messages.shown.size(), expected);
@@ -74,11 +79,11 @@ TEST_F(DecryptFailure, UndecryptableInputShowsLogsAndEnds) {
 }
 
 TEST_F(DecryptFailure, NonHexTextGivesEmptyTextQuietly) {
-    EXPECT_EQ(cipher.Decrypt(QString(64, QLatin1Char('G')), QStringLiteral("key")), QString());
+    const TextCipher::Result r = cipher.tryDecrypt(QString(64, QLatin1Char('G')), QStringLiteral("key"));
+    EXPECT_EQ(r.text, QString());
+    EXPECT_EQ(r.status, TextCipher::Status::BadHex);
     EXPECT_EQ(endings, 0);
     EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_EQ(cipher.tryDecrypt(QString(64, QLatin1Char('G')), QStringLiteral("key")).status,
-              TextCipher::Status::BadHex);
 }
 
 TEST_F(DecryptFailure, EmptyTextDoesNotEncrypt) {
