@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     DesktopAddressService addresses;
     SettingsStore settings(SettingsStore::defaultPath(), QCoreApplication::applicationDirPath(),
                            &messages);
+    // Its folder is the database folder, set by the store with that folder.
     ErrorLog log(&clock);
-    log.setFolder(settings.GetDatabaseFolder());
     TextCipher cipher(&log, &messages);
     // An undecryptable profile line ends the program at once, saving nothing.
     cipher.setEndingHandler([] { std::_Exit(EXIT_FAILURE); });
