@@ -239,4 +239,11 @@ inline qsizetype oneRecordNamed(const Profile& profile, const QString& name, con
     return found.first();
 }
 
+// A field typed on the command line: "|" separates a profile line's fields.
+inline QString fieldValue(const QString& value, const QString& what) {
+    if (value.contains(QLatin1Char('|')))
+        throw Failure(QStringLiteral("the %1 contains \"|\", which a profile can not store").arg(what));
+    return value;
+}
+
 } // namespace tavrino::cli
