@@ -3,6 +3,7 @@
 #include "store/file_ops.h"
 #include "store/held_file.h"
 #include "store/history_keeper.h"
+#include "store/store_notices.h"
 #include "store/version_shelf.h"
 
 #include "store/folder_listing.h"
@@ -23,21 +24,19 @@
 
 namespace tavrino {
 namespace {
-QString errorIntro() {
-    return QStringLiteral("An Error has occurred!. The error is : \r\n");
-}
-
 QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 } // namespace
 
 ProfileStore::ProfileStore(Profile& profile, ErrorLog& log, TextCipher& cipher, const Clock& clock)
-    : m_profile(&profile), m_log(log), m_cipher(cipher),
-      m_compatible(cipher, clock), m_sealed(m_compatible, m_keys),
-      m_protocol(clock, log, [this](const QString& path, const QByteArray& content) {
-          return codecFor(fileNameOf(path)).isWhole(content);
-      }) {
+    : m_profile(&profile), m_log(log), m_cipher(cipher), m_compatible(cipher, clock),
+      m_sealed(m_compatible, m_keys),
+      m_protocol(clock, log,
+                 [this](const QString& path, const QByteArray& content) {
+                     return codecFor(fileNameOf(path)).isWhole(content);
+                 }),
+      m_notices(log) {
     m_protocol.setMovedCheck([this](const QString& path, const QByteArray& backupContent) {
         return convertedFrom(path, backupContent);
     });
@@ -75,24 +74,8 @@ bool ProfileStore::isSealed() const {
     return SealedFormat::isSealedName(m_profile->ProfileFileName);
 }
 
-void ProfileStore::notify(const QString& text, const QString& title) {
-    m_notices.append(Message{text, title});
-}
-
 QList<Message> ProfileStore::takeNotices() {
-    QList<Message> notices;
-    notices.swap(m_notices);
-    return notices;
-}
-
-void ProfileStore::reportChecksumFailures(const ProfileFormat::ReadOutcome& outcome) {
-    for (int line : outcome.checksumFailures) {
-        notify(QStringLiteral("Invalid Data"));
-        m_log.LogError(QStringLiteral("RSumofAC"), 0,
-                       QStringLiteral("Line %1 of %2 has a wrong part count or checksum")
-                           .arg(line)
-                           .arg(m_profile->ProfileFileName));
-    }
+    return m_notices.take();
 }
 
 void ProfileStore::contentLost(bool showErrors, int number, const QString& description) {
@@ -102,25 +85,13 @@ void ProfileStore::contentLost(bool showErrors, int number, const QString& descr
     reportReadError(showErrors, number, description);
 }
 
-// A profile in use elsewhere is a condition that passes: no advice to
-// restart for it.
-QString ProfileStore::retryAdvice(int number) {
-    if (number == EWOULDBLOCK) return QStringLiteral("\r\nPlease try again in a moment.");
-    // A save that lost its lock to a later one: nothing is wrong with the
-    // program, and the change was not lost (the window keeps it).
-    if (number == ENOLCK) return QStringLiteral("\r\nPlease save again.");
-    return QStringLiteral("\r\nPlease close application and re-open.");
-}
-
 QString ProfileStore::damagedText() const {
     return QStringLiteral("%1 is damaged").arg(m_profile->ProfileFileName);
 }
 
 void ProfileStore::reportReadError(bool showErrors, int number, const QString& description) {
     if (!showErrors) return;
-    notify(errorIntro() + description + QStringLiteral("  ReadFromFile (%1)").arg(number) +
-           retryAdvice(number));
-    m_log.LogError(QStringLiteral("ReadFromFile"), number, description);
+    m_notices.readError(number, description);
     m_readFailed = true;
     m_readExplained = number == EWOULDBLOCK || number == ENOMEM;
 }
@@ -143,13 +114,14 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
                                    : FileOps::exists(path) && FileOps::exists(pathOf(other));
     if (ambiguous) {
         contentLost(false, 0, QString());
-        notify(QStringLiteral("Both %1 and %2 are in the database folder, so Tavrino can not tell "
-                              "which one is the profile %3. Move the one that is not out of the "
-                              "folder (a Windows workstation, which does not see %2, may have "
-                              "made %1), then choose the profile again.")
-                   .arg(m_profile->name() + QStringLiteral(".dat"),
-                        m_profile->name() + QLatin1String(SealedFormat::FileEnding),
-                        m_profile->name()));
+        m_notices.add(
+            QStringLiteral("Both %1 and %2 are in the database folder, so Tavrino can not tell "
+                           "which one is the profile %3. Move the one that is not out of the "
+                           "folder (a Windows workstation, which does not see %2, may have "
+                           "made %1), then choose the profile again.")
+                .arg(m_profile->name() + QStringLiteral(".dat"),
+                     m_profile->name() + QLatin1String(SealedFormat::FileEnding),
+                     m_profile->name()));
         m_readFailed = true;
         m_readExplained = true;
         return StoreStep::Finished;
@@ -226,14 +198,14 @@ bool ProfileStore::takeDecoded(const ProfileCodec::Decoded& decoded, bool showEr
     }
     const bool whole = !decoded.recordsDeferred;
     const ProfileFormat::ReadOutcome& outcome = decoded.outcome;
-    reportChecksumFailures(outcome);
+    m_notices.checksumFailures(outcome.checksumFailures, m_profile->ProfileFileName);
     switch (outcome.kind) {
     case ProfileFormat::ReadOutcome::Complete:
         m_profile->ProfileLoaded = true;
         if (whole) setBase();
         break;
     case ProfileFormat::ReadOutcome::CountMismatch:
-        notify(QStringLiteral("Invalid Data!."));
+        m_notices.add(QStringLiteral("Invalid Data!."));
         m_readFailed = true;
         m_profile->ProfileLoaded = true;
         break;
@@ -362,7 +334,7 @@ bool ProfileStore::checkStamp() {
     ProfileFormat::ReadOutcome outcome;
     const std::int32_t version =
         codecFor(m_profile->ProfileFileName).stampOf(m_protocol.lockedContent(), outcome);
-    reportChecksumFailures(outcome);
+    m_notices.checksumFailures(outcome.checksumFailures, m_profile->ProfileFileName);
     if (outcome.kind == ProfileFormat::ReadOutcome::InvalidData) {
         // The profile goes back under its name first: the message waits for
         // OK and the program then ends, and nobody may find only the ".bak".
@@ -371,9 +343,7 @@ bool ProfileStore::checkStamp() {
     }
     if (version == -1) {
         if (outcome.kind == ProfileFormat::ReadOutcome::ReadError) {
-            notify(errorIntro() + outcome.errorDescription, QStringLiteral("ReadFromFile"));
-            m_log.LogError(QStringLiteral("ReadVersion"), outcome.errorNumber,
-                           outcome.errorDescription);
+            m_notices.versionUnreadable(outcome.errorNumber, outcome.errorDescription);
         }
         // Nothing is known about the file, so the unsaved change is kept.
         saveFailed(EIO, QStringLiteral("The change stamp of %1 can not be read")
@@ -410,13 +380,14 @@ void ProfileStore::setBase() {
 // undo what was saved since.
 void ProfileStore::noteSealedStamp() {
     if (!isSealed() || !m_stamps.isRollback(m_profile->ProfilePath, m_profile->ChangeStamp)) return;
-    notify(QStringLiteral("%1 is older (change stamp %2) than a version this workstation has opened "
-                          "before (change stamp %3): an old copy may have been put back, and what "
-                          "was saved since is not in it.")
-               .arg(m_profile->ProfileFileName)
-               .arg(m_profile->ChangeStamp)
-               .arg(m_stamps.highest(m_profile->ProfilePath)),
-           QStringLiteral("Tavrino"));
+    m_notices.add(
+        QStringLiteral("%1 is older (change stamp %2) than a version this workstation has opened "
+                       "before (change stamp %3): an old copy may have been put back, and what "
+                       "was saved since is not in it.")
+            .arg(m_profile->ProfileFileName)
+            .arg(m_profile->ChangeStamp)
+            .arg(m_stamps.highest(m_profile->ProfilePath)),
+        QStringLiteral("Tavrino"));
 }
 
 // Another workstation saved since we last read: our change is applied to its
@@ -430,11 +401,12 @@ void ProfileStore::conflict() {
         const bool kept = m_profile->ProfileLoaded && ProfileMerge::hasChanges(base, mine);
         if (kept) m_kept.keep(m_profile->ProfileFileName, {base, mine});
         m_lastSave = SaveOutcome::ConflictLogin;
-        notify(QStringLiteral(
-                   "The profile has been modified by another user.\r\nYou will have to login again.") +
-               (kept ? QStringLiteral("\r\nYour change is kept and will be saved once you "
-                                           "have logged in.")
-                          : QString()));
+        m_notices.add(
+            QStringLiteral(
+                "The profile has been modified by another user.\r\nYou will have to login again.") +
+            (kept ? QStringLiteral("\r\nYour change is kept and will be saved once you "
+                                   "have logged in.")
+                  : QString()));
         // Back under its own name: the re-read content is what is open.
         m_protocol.unlock();
         return;
@@ -453,9 +425,10 @@ void ProfileStore::conflict() {
     m_lastSave = SaveOutcome::Merged;
     // Nothing else of ours was dropped: the caller says it was merged.
     if (result.loginDropped)
-        notify(QStringLiteral("Another user saved this profile meanwhile and changed its login: "
-                              "your change was added to their version, with their login; your "
-                              "change of the login was dropped."));
+        m_notices.add(
+            QStringLiteral("Another user saved this profile meanwhile and changed its login: "
+                           "your change was added to their version, with their login; your "
+                           "change of the login was dropped."));
 }
 
 QString ProfileStore::readCopy(const QString& path, ProfileContent& copy) {
@@ -667,10 +640,10 @@ void ProfileStore::reportLeftBehind(int number) {
     m_log.LogError(QStringLiteral("Writetofile"), number, description);
     if (m_convertTo.isEmpty()) return;
     m_leftBehind = m_profile->ProfilePath + QStringLiteral(".bak");
-    notify(QStringLiteral("%1 was written, but %2, its copy in the old format, could not be "
-                          "removed (%3). Remove it by hand.")
-               .arg(m_convertTo, backup, HeldFile::describe(number)),
-           QStringLiteral("WriteToFile"));
+    m_notices.add(QStringLiteral("%1 was written, but %2, its copy in the old format, could not be "
+                                 "removed (%3). Remove it by hand.")
+                      .arg(m_convertTo, backup, HeldFile::describe(number)),
+                  QStringLiteral("WriteToFile"));
 }
 
 void ProfileStore::saveFailed(int number, const QString& description) {
@@ -681,18 +654,18 @@ void ProfileStore::saveFailed(int number, const QString& description) {
     if (SaveProtocol::isUnsupported(number) && !m_protocol.failedStep().isEmpty()) {
         // Not a passing state nor a fault of the program: the folder's file
         // system lacks a step every save needs.
-        notify(QStringLiteral("%1 was not saved: the file system of the folder %2 refused to %3 "
-                              "(%4, %5). Every save needs that step to keep other workstations' "
-                              "saves apart; nothing in the folder was changed. Share the folder "
-                              "through a file system that offers it (a local disk, NFS, sshfs).")
-                   .arg(m_profile->ProfileFileName, databaseFolder(), m_protocol.failedStep(),
-                        HeldFile::describe(number))
-                   .arg(number),
-               QStringLiteral("WriteToFile"));
+        m_notices.add(
+            QStringLiteral("%1 was not saved: the file system of the folder %2 refused to %3 "
+                           "(%4, %5). Every save needs that step to keep other workstations' "
+                           "saves apart; nothing in the folder was changed. Share the folder "
+                           "through a file system that offers it (a local disk, NFS, sshfs).")
+                .arg(m_profile->ProfileFileName, databaseFolder(), m_protocol.failedStep(),
+                     HeldFile::describe(number))
+                .arg(number),
+            QStringLiteral("WriteToFile"));
         return;
     }
-    notify(errorIntro() + description + QStringLiteral("(%1)").arg(number) + retryAdvice(number),
-           QStringLiteral("WriteToFile"));
+    m_notices.saveError(number, description);
 }
 
 } // namespace tavrino

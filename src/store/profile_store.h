@@ -9,6 +9,7 @@
 #include "store/profile_read_ahead.h"
 #include "store/save_protocol.h"
 #include "store/stamp_memory.h"
+#include "store/store_notices.h"
 
 #include <QList>
 
@@ -190,13 +191,11 @@ private:
     bool takeDecoded(const ProfileCodec::Decoded& decoded, bool showErrors);
     bool openRecords();
     bool unseal(const std::function<SealedFormat::Refusal(const QByteArray&, QByteArray&,
-                                                           SealedFormat::Keys&)>& open);
-    void reportChecksumFailures(const ProfileFormat::ReadOutcome& outcome);
+                                                          SealedFormat::Keys&)>& open);
     void reportReadError(bool showErrors, int number, const QString& description);
     // A read that failed: nothing of the profile's lists is kept.
     void contentLost(bool showErrors, int number, const QString& description);
     QString damagedText() const;
-    static QString retryAdvice(int number);
     bool checkStamp();
     bool convertedFrom(const QString& path, const QByteArray& backupContent);
     void reportLeftBehind(int number);
@@ -206,7 +205,6 @@ private:
     void noteSealedStamp();
     void writeNewFile();
     void saveFailed(int number, const QString& description);
-    void notify(const QString& text, const QString& title = QStringLiteral("Tavrino"));
 
     Profile* m_profile;
     ErrorLog& m_log;
@@ -215,7 +213,7 @@ private:
     CompatibleCodec m_compatible;
     SealedCodec m_sealed;
     SaveProtocol m_protocol;
-    QList<Message> m_notices;
+    StoreNotices m_notices;
     bool m_readFailed = false;
     bool m_readExplained = false;
     bool m_lastLoginAttempt = true;
