@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QShortcut>
 
 namespace tavrino {
 
@@ -47,6 +48,11 @@ CommandBars::CommandBars(QWidget* window) : QObject(window) {
     for (int c = 0; c < CommandCount; ++c) {
         const auto command = static_cast<Command>(c);
         connect(m_buttons[c], &FlatButton::clicked, this, [this, command] { emit triggered(command); });
+        // Each command's keys, anywhere in the window: they press its button,
+        // so a key does what a click does and only while the button shows.
+        for (const QKeySequence& keys : keysOf(command))
+            connect(new QShortcut(keys, window), &QShortcut::activated, this,
+                    [this, command] { press(command); });
     }
     showFor(VaultView::Login, false, true);
 }

@@ -28,7 +28,8 @@ public:
                    History, Deleted, Import };
     static constexpr int CommandCount = Import + 1;
 
-    // Builds the bars on the window, at their places on its picture.
+    // Builds the bars on the window, at their places on its picture, and
+    // the window's shortcuts for their commands (keysOf).
     explicit CommandBars(QWidget* window);
 
     // Colours, captions and tooltips, once the window is about to show.

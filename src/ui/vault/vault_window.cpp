@@ -84,12 +84,6 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     connect(m_login, &LoginPanel::loginRequested, this, &VaultWindow::onLoginRequested);
     connect(m_login, &LoginPanel::profileOpened, this, &VaultWindow::refreshBars);
     connect(m_login, &LoginPanel::profileUnusable, this, &VaultWindow::profileUnusable);
-    for (int c = 0; c < CommandBars::CommandCount; ++c) {
-        const auto command = static_cast<CommandBars::Command>(c);
-        for (const QKeySequence& keys : CommandBars::keysOf(command))
-            connect(new QShortcut(keys, this), &QShortcut::activated, this,
-                    [this, command] { m_bars->press(command); });
-    }
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated,
             m_lockButton, &ImageButton::click);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
