@@ -37,6 +37,13 @@ std::optional<QByteArray> fromBase32(QString text) {
     return bytes;
 }
 
+// The one-time code a line of a record's notes holds, if it is a code line.
+std::optional<OneTimeCode> codeOfLine(const QString& line) {
+    if (!line.trimmed().startsWith(QStringLiteral("otpauth://totp/"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return OneTimeCode::fromUri(line);
+}
+
 } // namespace
 
 std::optional<OneTimeCode> OneTimeCode::fromUri(const QString& uri) {
@@ -69,8 +76,7 @@ std::optional<OneTimeCode> OneTimeCode::fromUri(const QString& uri) {
 std::optional<OneTimeCode> OneTimeCode::inNotes(const QString& notes) {
     static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n]+"));
     for (const QString& line : notes.split(lineBreak, Qt::SkipEmptyParts))
-        if (line.trimmed().startsWith(QStringLiteral("otpauth://totp/"), Qt::CaseInsensitive))
-            if (std::optional<OneTimeCode> code = fromUri(line)) return code;
+        if (std::optional<OneTimeCode> code = codeOfLine(line)) return code;
     return std::nullopt;
 }
 
@@ -90,8 +96,7 @@ QString OneTimeCode::notesWith(const QString& notes, const QString& line) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     QStringList lines = notes.split(lineBreak);
     for (QString& old : lines)
-        if (old.trimmed().startsWith(QStringLiteral("otpauth://totp/"), Qt::CaseInsensitive) &&
-            fromUri(old.trimmed())) {
+        if (codeOfLine(old)) {
             old = line;
             return lines.join(QLatin1Char('\n'));
         }
