@@ -211,7 +211,7 @@ void VaultWindow::buildRecordPanels() {
     connect(m_tree->emptyHint(), &EmptyProfileHint::newRecordRequested, this,
             [this] { m_bars->press(CommandBars::New); });
     connect(m_tree->emptyHint(), &EmptyProfileHint::importRequested, this,
-            [this] { openSetupWindow(true); });
+            [this] { m_bars->press(CommandBars::Import); });
     connect(m_tree->defaultPasswordNotice(), &DefaultPasswordNotice::changeRequested, this,
             [this] { openSetupWindow(); });
     connect(m_tree, &TreePanel::filled, this, [this] {
@@ -290,16 +290,17 @@ void VaultWindow::showTree(const QString& selectionKey) {
 }
 
 void VaultWindow::onCommand(CommandBars::Command command) {
-    // Setup stays open for long: a lock meanwhile closes it (its own saves
-    // hold the lock off while they run).
-    if (command == CommandBars::Setup) {
-        openSetupWindow();
+    // Setup stays open for long (IMPORT opens it too): a lock meanwhile
+    // closes it (its own saves hold the lock off while they run).
+    if (command == CommandBars::Setup || command == CommandBars::Import) {
+        openSetupWindow(command == CommandBars::Import);
         return;
     }
     // A command may save and show messages: a lock waits until it is done.
     StoreRunner::Busy busy(m_s.runner);
     switch (command) {
-    case CommandBars::Setup: break;
+    case CommandBars::Setup:
+    case CommandBars::Import: break;
     case CommandBars::Lost: m_login->showQuestions(); break;
     case CommandBars::Login: onLoginRequested(); break;
     case CommandBars::Help: onHelpClicked(); break;
@@ -312,7 +313,6 @@ void VaultWindow::onCommand(CommandBars::Command command) {
     case CommandBars::Delete: onDeleteClicked(); break;
     case CommandBars::History: onHistoryClicked(); break;
     case CommandBars::Deleted: onDeletedClicked(); break;
-    case CommandBars::Import: openSetupWindow(true); break;
     }
 }
 
