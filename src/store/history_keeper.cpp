@@ -183,8 +183,9 @@ int HistoryKeeper::land(SaveProtocol& protocol, const QString& aside) {
 }
 
 void HistoryKeeper::notLanded(SaveProtocol& protocol, const QString& aside) {
-    if (!m_landing.first.isEmpty()) protocol.dropTemporary(std::exchange(m_landing, {}).first);
-    else protocol.dropTemporary(aside);
+    // A tidy's new file, if one was begun, is this same temporary.
+    m_landing = {};
+    protocol.dropTemporary(aside);
     m_copiesIn.clear();
     m_recorded = QByteArray();
 }
