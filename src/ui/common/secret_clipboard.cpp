@@ -40,6 +40,13 @@ QMimeData* markedSecret(QMimeData* data) {
     return data;
 }
 
+// An empty text of ours, marked secret as the copy was.
+QMimeData* emptied(QMimeData* data) {
+    data->clear();
+    data->setText(QString());
+    return markedSecret(data);
+}
+
 bool onWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -68,10 +75,7 @@ void SecretClipboard::clear() {
     if (clipboard && clipboard->text(QClipboard::Clipboard) == m_text) {
         // The offer itself is emptied first: whoever pastes from now on is
         // given an empty text, whether or not a new offer is taken.
-        if (m_offer) {
-            m_offer->clear();
-            markedSecret(m_offer)->setText(QString());
-        }
+        if (m_offer) emptied(m_offer);
         // An empty text of ours, not an empty clipboard: on Wayland the
         // compositor keeps the last offer once its owner lets go, so letting
         // go left the password pasteable; an empty offer replaces it. But a
@@ -96,9 +100,8 @@ void SecretClipboard::offerEmptyText() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Only over our own emptied offer, never over somebody else's copy.
     if (!clipboard || !m_offer || clipboard->mimeData(QClipboard::Clipboard) != m_offer) return;
-    auto* empty = new QMimeData;
-    empty->setText(QString());
-    clipboard->setMimeData(markedSecret(empty), QClipboard::Clipboard);
+    auto* empty = emptied(new QMimeData);
+    clipboard->setMimeData(empty, QClipboard::Clipboard);
     m_offer = empty;
 }
 
