@@ -1,8 +1,9 @@
 #include "copy_intake.h"
 
 #include "shell/visible_text.h"
-#include "store/folder_listing.h"
+#include "store/copy_reader.h"
 #include "store/file_ops.h"
+#include "store/folder_listing.h"
 #include "store/held_file.h"
 #include "store/history_keeper.h"
 #include "store/profile_manager.h"
@@ -73,7 +74,7 @@ void CopyIntake::readCopies(const FolderListing& listing) {
     for (const QString& fileName : ProfileManager::conflictCopies(listing, m_store.profile().name())) {
         const QString path = m_store.pathOf(fileName);
         ReadCopy read;
-        read.refusal = m_store.readCopy(path, read.content);
+        read.refusal = CopyReader(m_store).read(path, read.content);
         m_read.insert(path, read);
     }
 }
@@ -97,7 +98,7 @@ IntakeOutcome CopyIntake::takeIn(const FolderListing& listing) {
 
 QString CopyIntake::readCopy(const QString& path, ProfileContent& copy) {
     const auto ahead = m_read.constFind(path);
-    if (ahead == m_read.cend()) return m_store.readCopy(path, copy);
+    if (ahead == m_read.cend()) return CopyReader(m_store).read(path, copy);
     copy = ahead->content;
     return ahead->refusal;
 }
@@ -120,7 +121,7 @@ QString CopyIntake::takeFile(const QString& path, IntakeOutcome& outcome) {
         const QString basePath = shelf->baseBelow(profile.ProfilePath, copy.ChangeStamp,
                                                   current.ChangeStamp);
         // A kept version that no longer opens (another login since) is none.
-        hasBase = !basePath.isEmpty() && m_store.readCopy(basePath, base).isEmpty();
+        hasBase = !basePath.isEmpty() && CopyReader(m_store).read(basePath, base).isEmpty();
     }
     MergeResult result;
     if (hasBase) {

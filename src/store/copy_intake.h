@@ -40,7 +40,7 @@ struct IntakeOutcome {
 // the newest version this workstation kept that is older than both the copy
 // and the profile (VersionShelf), or, without one, adding what only the
 // copy has. Only copies that prove they are this profile are taken
-// (ProfileStore::readCopy). The merged profile is in memory, to be saved
+// (CopyReader). The merged profile is in memory, to be saved
 // once; the copies go when that save has landed (removeTaken).
 class CopyIntake {
 public:

@@ -107,6 +107,19 @@ ProfileCodec::Decoded SealedCodec::decode(const QByteArray& file, Profile& profi
     return d;
 }
 
+ProfileCodec::Decoded SealedCodec::decodeCopy(const QByteArray& file, Profile& copy) {
+    Decoded d;
+    QByteArray plain;
+    if (!m_keys.hasKeys() ||
+        SealedFormat::openWithKey(file, *m_keys.keys(), plain) != SealedFormat::Refusal::None) {
+        d.notOpened = true;
+        return d;
+    }
+    d = m_inner.decode(plain, copy);
+    SealedFormat::wipe(plain);
+    return d;
+}
+
 QByteArray SealedCodec::encode(const Profile& profile, std::int32_t stamp, bool newProfile,
                                QString& error) {
     QByteArray plain = m_inner.encode(profile, stamp, newProfile, error);

@@ -22,6 +22,7 @@ public:
         bool damaged = false;    // refused before anything was read into the profile
         bool headerOnly = false; // only what the login needs (a sealed profile not yet opened)
         bool recordsDeferred = false; // read and checked but for the records (decodeForLogin)
+        bool notOpened = false;       // a copy that does not open with what opened the profile
     };
 
     virtual ~ProfileCodec() = default;
@@ -30,6 +31,9 @@ public:
     // True when file is a whole, finished file of this format.
     virtual bool isWhole(const QByteArray& file) = 0;
     virtual Decoded decode(const QByteArray& file, Profile& profile) = 0;
+    // Another file of the open profile (a backup, a sync tool's copy), read
+    // with what opened the profile, which a copy never makes it forget.
+    virtual Decoded decodeCopy(const QByteArray& file, Profile& copy) { return decode(file, copy); }
     // The file for profile under the given stamp; null, with why in error,
     // when it can't be made. A new profile has no records yet.
     virtual QByteArray encode(const Profile& profile, std::int32_t stamp, bool newProfile,
@@ -61,6 +65,7 @@ public:
     std::int32_t stampOf(const QByteArray& file, ProfileFormat::ReadOutcome& outcome) override;
     bool isWhole(const QByteArray& file) override;
     Decoded decode(const QByteArray& file, Profile& profile) override;
+    Decoded decodeCopy(const QByteArray& file, Profile& copy) override;
     QByteArray encode(const Profile& profile, std::int32_t stamp, bool newProfile,
                       QString& error) override;
     // The opened text of file read into profile (after a login).

@@ -431,51 +431,6 @@ void ProfileStore::conflict() {
                            "change of the login was dropped."));
 }
 
-QString ProfileStore::readCopy(const QString& path, ProfileContent& copy) {
-    QByteArray content;
-    if (const int error = m_protocol.openAside(path, content)) return HeldFile::describe(error);
-    Profile read;
-    read.ProfileFileName = fileNameOf(path);
-    ProfileCodec::Decoded decoded;
-    if (SealedFormat::isSealedName(read.ProfileFileName)) {
-        // Opened with this profile's key, never forgetting it when that fails.
-        QByteArray plain;
-        if (!m_keys.hasKeys() || SealedFormat::openWithKey(content, *m_keys.keys(), plain) !=
-                                     SealedFormat::Refusal::None)
-            return QStringLiteral("%1 does not open with this profile's login")
-                .arg(read.ProfileFileName);
-        decoded = m_sealed.decodeOpened(plain, read);
-        SealedFormat::wipe(plain);
-    } else {
-        decoded = m_compatible.decode(content, read);
-    }
-    if (decoded.damaged || decoded.outcome.kind != ProfileFormat::ReadOutcome::Complete)
-        return QStringLiteral("%1 is damaged").arg(read.ProfileFileName);
-    // Anyone who may write the folder can make a file that reads: a copy of
-    // a sealed profile opens with its key, a copy of a compatible one has
-    // its login (as it is now, or as it was when read).
-    if (isSealed() && !SealedFormat::isSealedName(read.ProfileFileName)) {
-        read.wipeContent();
-        return QStringLiteral("%1 is not sealed: a sealed profile takes in only its own sealed "
-                              "copies")
-            .arg(read.ProfileFileName);
-    }
-    if (!SealedFormat::isSealedName(read.ProfileFileName) &&
-        !read.Security.sameLogin(m_profile->Security) && !read.Security.sameLogin(m_base.Security)) {
-        read.wipeContent();
-        return QStringLiteral("%1 has another login than this profile: it is not a copy of it")
-            .arg(read.ProfileFileName);
-    }
-    copy = read.content();
-    return {};
-}
-
-MergeResult ProfileStore::takeCopy(const ProfileContent& copy) {
-    MergeResult result = ProfileMerge::mergeCopy(m_profile->content(), copy);
-    m_profile->setContent(result.merged);
-    return result;
-}
-
 ProfileStore::Refresh ProfileStore::takeNewer(const QByteArray& look, const QByteArray& content) {
     if (look.isEmpty() || look == m_knownLook || !m_profile->ProfileLoaded || !isOpened())
         return Refresh::Unchanged;

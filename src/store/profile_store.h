@@ -158,12 +158,6 @@ public:
     // removed (empty when it was).
     const QString& leftBehind() const { return m_leftBehind; }
 
-    // Another copy of this profile (a backup, a sync tool's conflict copy),
-    // read with what opened this one; an error text, or empty.
-    QString readCopy(const QString& path, ProfileContent& copy);
-    // What the copy has that this profile lacks goes in, to be saved.
-    MergeResult takeCopy(const ProfileContent& copy);
-
     // A live view of the file: how it looked when this instance last read
     // or saved it, and what a look at it now (taken anywhere, even off the
     // window's thread) makes of a newer save elsewhere.
@@ -185,8 +179,12 @@ public:
     void setHistoryKeeper(HistoryKeeper* keeper) { m_history = keeper; }
     HistoryKeeper* historyKeeper() const { return m_history; }
 
-private:
+    // The format of a file of this profile, by its name.
     ProfileCodec& codecFor(const QString& fileName);
+    // The file's content as this instance last read or saved it.
+    const ProfileContent& base() const { return m_base; }
+
+private:
     bool readContent(const QByteArray& content, bool showErrors);
     bool takeDecoded(const ProfileCodec::Decoded& decoded, bool showErrors);
     bool openRecords();
