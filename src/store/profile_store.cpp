@@ -135,7 +135,7 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
     // The file as the read began: a save that lands meanwhile changes it.
     FileOps::FileLook seen;
     int error = m_protocol.open(path, content, found ? &found->read : nullptr, &seen);
-    m_knownLook = error ? QByteArray() : FileOps::lookText(seen);
+    m_live.knew(error ? QByteArray() : FileOps::lookText(seen));
     if (error == EBUSY) {
         if (!lastAttempt) return StoreStep::TryAgain;
         error = EWOULDBLOCK; // still somebody's save: the profile is in use
@@ -432,31 +432,16 @@ void ProfileStore::conflict() {
 }
 
 ProfileStore::Refresh ProfileStore::takeNewer(const QByteArray& look, const QByteArray& content) {
-    if (look.isEmpty() || look == m_knownLook || !m_profile->ProfileLoaded || !isOpened())
-        return Refresh::Unchanged;
-    ProfileCodec& codec = codecFor(m_profile->ProfileFileName);
-    ProfileFormat::ReadOutcome stampOutcome;
-    const std::int32_t stamp = codec.stampOf(content, stampOutcome);
-    if (stamp == -1) return Refresh::Unchanged; // cut off or being written: the next look
-    if (stamp == m_profile->ChangeStamp) {
-        m_knownLook = look;
-        return Refresh::Unchanged;
-    }
+    if (!m_profile->ProfileLoaded || !isOpened()) return Refresh::Unchanged;
     Profile theirs;
-    theirs.ProfileFileName = m_profile->ProfileFileName;
-    theirs.ProfilePath = m_profile->ProfilePath;
-    const ProfileCodec::Decoded decoded = codec.decode(content, theirs);
-    if (!isOpened()) return Refresh::LoginChanged; // sealed anew: our key no longer opens it
-    if (decoded.damaged || decoded.headerOnly ||
-        decoded.outcome.kind != ProfileFormat::ReadOutcome::Complete ||
-        !decoded.outcome.checksumFailures.isEmpty())
-        return Refresh::Unchanged;
-    m_knownLook = look;
-    if (!theirs.Security.sameLogin(m_profile->Security)) return Refresh::LoginChanged;
+    const Refresh refresh = m_live.examine(
+        look, content, codecFor(m_profile->ProfileFileName), *m_profile,
+        [this] { return isOpened(); }, theirs);
+    if (refresh != Refresh::Updated) return refresh;
     m_profile->setContent(theirs.content());
     setBase();
     shelve(m_profile->ProfilePath, m_profile->ChangeStamp, content);
-    return Refresh::Updated;
+    return refresh;
 }
 
 QList<MergeConflict> ProfileStore::takeConflicts() {
@@ -581,7 +566,7 @@ void ProfileStore::writeNewFile() {
     if (const int left = creating ? 0 : m_protocol.backupLeftBehind()) reportLeftBehind(left);
     if (!creating && m_convertTo.isEmpty()) {
         setBase();
-        m_knownLook = FileOps::lookOf(target);
+        m_live.knew(FileOps::lookOf(target));
     }
 }
 

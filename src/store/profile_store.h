@@ -3,6 +3,7 @@
 #include "shell/message_service.h"
 #include "store/kept_changes.h"
 #include "store/key_custody.h"
+#include "store/live_view.h"
 #include "store/profile.h"
 #include "store/profile_codec.h"
 #include "store/profile_merge.h"
@@ -158,13 +159,10 @@ public:
     // removed (empty when it was).
     const QString& leftBehind() const { return m_leftBehind; }
 
-    // A live view of the file: how it looked when this instance last read
-    // or saved it, and what a look at it now (taken anywhere, even off the
-    // window's thread) makes of a newer save elsewhere.
-    enum class Refresh { Unchanged, Updated, LoginChanged };
-    QByteArray knownLook() const { return m_knownLook; }
-    // content is what the file at look held; taken into the profile when
-    // it is a whole newer save and nothing unsaved is in memory.
+    // The live view of the file (LiveView): content is what the file at
+    // look held, taken into the profile when it is a whole newer save.
+    using Refresh = LiveView::Refresh;
+    QByteArray knownLook() const { return m_live.knownLook(); }
     Refresh takeNewer(const QByteArray& look, const QByteArray& content);
 
     // Looks beside datPath for what a save left: recovers an abandoned one.
@@ -221,7 +219,7 @@ private:
     // another workstation's save is merged against.
     ProfileContent m_base;
     StampMemory m_stamps;
-    QByteArray m_knownLook;
+    LiveView m_live;
     ProfileReadAhead m_readAhead;
     bool m_readBefore = false;
     // A compatible file as read at the open, until the login decrypts its
