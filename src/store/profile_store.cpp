@@ -3,6 +3,7 @@
 #include "store/file_ops.h"
 #include "store/held_file.h"
 #include "store/history_keeper.h"
+#include "store/history_recording.h"
 #include "store/store_notices.h"
 #include "store/version_shelf.h"
 
@@ -14,11 +15,9 @@
 #include "shell/folder_access.h"
 #include "store/login_check.h"
 
-#include <exception>
-#include <future>
-#include <system_error>
-#include <utility>
 #include <QFileInfo>
+#include <exception>
+#include <utility>
 
 #include <cerrno>
 
@@ -514,38 +513,20 @@ void ProfileStore::writeNewFile() {
     // cut off before landing leaves a batch the history tells from one that
     // landed. It goes under the keys of the file written, so that sealing a
     // profile seals its history at once.
-    std::future<int> recording;
-    QString historyAside;
-    int historyError = 0;
+    std::optional<HistoryRecording> recording;
     if (m_history && !creating) {
         m_history->useKeys(SealedFormat::isSealedName(target) ? m_keys.keys() : nullptr);
-        historyAside = m_protocol.beginTemporary();
-        auto record = [this, &content, stamp, &access, historyAside] {
-            return m_history->record(m_profile->ProfilePath, m_base.ChangeStamp, m_base.Records,
-                                     content, stamp, m_profile->Records, access, historyAside);
-        };
-        try {
-            recording = std::async(std::launch::async, record);
-        } catch (const std::system_error&) {
-            recording = std::async(std::launch::deferred, record); // no thread to be had
-        }
+        recording.emplace(
+            *m_history, m_protocol, [this, &content, stamp, &access](const QString& aside) {
+                return m_history->record(m_profile->ProfilePath, m_base.ChangeStamp, m_base.Records,
+                                         content, stamp, m_profile->Records, access, aside);
+            });
     }
-    const auto landHistory = [&]() -> int {
-        historyError = recording.get();
-        if (!historyError) historyError = m_history->land(m_protocol, historyAside);
-        return historyError;
-    };
-    const int error = creating ? m_protocol.create(target, content, access)
-                               : m_protocol.commit(content, access, target,
-                                                   m_history ? std::function<int()>(landHistory)
-                                                             : std::function<int()>());
-    if (m_history && !creating) {
-        // Not landed: the new file could not be written, or the history not.
-        const bool neverAsked = recording.valid();
-        if (neverAsked) recording.get();
-        if (neverAsked || historyError || error) m_history->notLanded(m_protocol, historyAside);
-    }
-    if (historyError) {
+    const int error =
+        creating ? m_protocol.create(target, content, access)
+                 : m_protocol.commit(content, access, target,
+                                     recording ? recording->lander() : std::function<int()>());
+    if (const int historyError = recording ? recording->finish(error) : 0) {
         saveFailed(historyError, QStringLiteral("The history of %1 could not be written (%2); "
                                                 "nothing was saved")
                                      .arg(m_profile->ProfileFileName, HeldFile::describe(historyError)));
@@ -555,7 +536,6 @@ void ProfileStore::writeNewFile() {
         saveFailed(error, HeldFile::describe(error));
         return;
     }
-    if (m_history && !creating) m_history->saved();
     m_profile->ChangeStamp = stamp;
     m_profile->ProfileSaved = true;
     shelve(target, stamp, content);
