@@ -4,30 +4,30 @@
 #include "shell/settings_store.h"
 #include "shell/single_instance.h"
 #include "store/profile_store.h"
-#include "ui/common/profile_watch.h"
-#include "ui/common/store_runner.h"
 #include "ui/common/address_service.h"
 #include "ui/common/assets.h"
+#include "ui/common/profile_watch.h"
 #include "ui/common/secret_clipboard.h"
 #include "ui/common/session_state.h"
+#include "ui/common/store_runner.h"
 #include "ui/desktop/accessibility.h"
 #include "ui/desktop/flat_button.h"
 #include "ui/desktop/image_button.h"
 #include "ui/desktop/picture_read_ahead.h"
 #include "ui/popup/record_popup.h"
 #include "ui/setup/setup_window.h"
+#include "ui/tree/tree_builder.h"
 #include "ui/vault/bottom_note.h"
-#include "ui/vault/history_views.h"
+#include "ui/vault/default_password_notice.h"
+#include "ui/vault/empty_profile_hint.h"
 #include "ui/vault/kept_change_question.h"
 #include "ui/vault/lock_controller.h"
 #include "ui/vault/login_panel.h"
-#include "ui/vault/vault_layout.h"
+#include "ui/vault/record_commands.h"
 #include "ui/vault/record_panel.h"
-#include "ui/tree/tree_builder.h"
-#include "ui/vault/tree_panel.h"
-#include "ui/vault/default_password_notice.h"
-#include "ui/vault/empty_profile_hint.h"
 #include "ui/vault/records_window.h"
+#include "ui/vault/tree_panel.h"
+#include "ui/vault/vault_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,7 +44,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include <cmath>
 #include <QTreeView>
 
 namespace tavrino {
@@ -68,6 +67,7 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     m_picture = m_shape.shapeToPicture(this, QLatin1String(CardPicture), CardKey);
     m_lock = new LockController(m_s, this);
     m_watch = new ProfileWatch(m_s.store, this);
+    m_commands = new RecordCommands(m_s, *this, this);
     connect(m_watch, &ProfileWatch::changed, this, &VaultWindow::onNewerSave);
     m_watch->setPausedWhile([this] { return m_s.runner.isBusy(); });
     buildFrameControls();
@@ -97,13 +97,14 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this),
             &QShortcut::activated, this, &VaultWindow::openRecordsWindow);
     // The generator's options: Ctrl+G, or the context menu of @PWD*.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, this,
-            &VaultWindow::onGeneratorOptions);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated,
+            m_commands, &RecordCommands::generateWithOptions);
     FlatButton* generate = m_bars->button(CommandBars::Generate);
     generate->setContextMenuPolicy(Qt::CustomContextMenu);
     generate->setToolTip(QStringLiteral("A random password (Ctrl+G or right-click: the "
                                         "generator's options)"));
-    connect(generate, &QWidget::customContextMenuRequested, this, &VaultWindow::onGeneratorOptions);
+    connect(generate, &QWidget::customContextMenuRequested, m_commands,
+            &RecordCommands::generateWithOptions);
     connect(m_lock, &LockController::lockDue, this, &VaultWindow::lockVault);
     connect(m_lock, &LockController::popupDue, this, [this] {
         if (m_popup && m_popup->isVisible()) m_popup->closePopup();
@@ -147,7 +148,6 @@ void VaultWindow::buildFrameControls() {
                               QStringLiteral("All records in a window of their own (Ctrl+Shift+F)"),
                               QStringLiteral("Open the record list"));
     connect(m_listButton, &QPushButton::clicked, this, &VaultWindow::openRecordsWindow);
-    m_historyViews = new HistoryViews(m_s, this);
 
     m_loggedInNote = new BottomNote(this);
     // The frame's bottom strip, up to the list's view switches.
@@ -202,7 +202,7 @@ void VaultWindow::buildRecordPanels() {
     watchActivity(m_tree);
     watchActivity(m_record);
     m_tree->view()->viewport()->installEventFilter(this);
-    connect(m_tree, &TreePanel::recordActivated, this, &VaultWindow::onRecordActivated);
+    connect(m_tree, &TreePanel::recordActivated, m_commands, &RecordCommands::open);
     connect(m_tree, &TreePanel::popupRequested, this, [this](const QString& key) {
         m_record->showRecord(key);
         onPopupClicked();
@@ -304,15 +304,31 @@ void VaultWindow::onCommand(CommandBars::Command command) {
     case CommandBars::Lost: m_login->showQuestions(); break;
     case CommandBars::Login: onLoginRequested(); break;
     case CommandBars::Help: onHelpClicked(); break;
-    case CommandBars::New: onNewClicked(); break;
-    case CommandBars::Save: onSaveClicked(); break;
-    case CommandBars::Undo: onUndoClicked(); break;
-    case CommandBars::Back: onBackClicked(); break;
-    case CommandBars::Generate: showStrength(record()->generatePassword()); break;
+    case CommandBars::New:
+        m_commands->startNew();
+        break;
+    case CommandBars::Save:
+        m_commands->save();
+        break;
+    case CommandBars::Undo:
+        m_commands->undo();
+        break;
+    case CommandBars::Back:
+        m_commands->back();
+        break;
+    case CommandBars::Generate:
+        m_commands->generate();
+        break;
     case CommandBars::Popup: onPopupClicked(); break;
-    case CommandBars::Delete: onDeleteClicked(); break;
-    case CommandBars::History: onHistoryClicked(); break;
-    case CommandBars::Deleted: onDeletedClicked(); break;
+    case CommandBars::Delete:
+        m_commands->remove();
+        break;
+    case CommandBars::History:
+        m_commands->showHistory();
+        break;
+    case CommandBars::Deleted:
+        m_commands->showDeleted();
+        break;
     }
 }
 
@@ -394,7 +410,7 @@ RecordsWindow* VaultWindow::recordsWindow() {
         connect(m_recordsWindow, &RecordsWindow::copyRequested, this, &VaultWindow::copyField);
         connect(m_recordsWindow, &RecordsWindow::recordActivated, this, [this, leaveRecord](const QString& key) {
             if (!leaveRecord()) return;
-            onRecordActivated(key);
+            m_commands->open(key);
             raise();
             activateWindow();
         });
@@ -423,96 +439,6 @@ void VaultWindow::showNote(const QString& text) {
     QTimer::singleShot(5000, this, [this, text] {
         if (m_s.session.loginOk && m_loggedInNote->text() == text) showLoggedInNote();
     });
-}
-
-void VaultWindow::onGeneratorOptions() {
-    if (m_view != VaultView::Record) return;
-    StoreRunner::Busy busy(m_s.runner);
-    showStrength(record()->generateWithOptions());
-}
-
-void VaultWindow::showStrength(std::optional<double> bits) {
-    if (!bits) return;
-    showNote(QStringLiteral("New password: %1 bits (Ctrl+G: options)").arg(std::floor(*bits)));
-}
-
-void VaultWindow::onRecordActivated(const QString& key) {
-    record()->showRecord(key);
-    showView(VaultView::Record);
-    record()->focusFirstBox();
-}
-
-void VaultWindow::onNewClicked() {
-    record()->startNewRecord();
-    showView(VaultView::Record);
-    record()->focusFirstBox();
-}
-
-void VaultWindow::onSaveClicked() {
-    BusyPointer();
-    const std::optional<SaveOutcome> outcome = record()->save();
-    if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::Merged) {
-        if (record()->currentKey().isEmpty()) {
-            // The other user's version was kept in place of this one.
-            showTree(QString());
-        } else {
-            showView(VaultView::Record);
-            record()->focusFirstBox();
-        }
-    } else if (outcome == SaveOutcome::ConflictLogin) {
-        afterConflict(*outcome);
-    }
-    NormalPointer();
-}
-
-void VaultWindow::onUndoClicked() {
-    record()->undo();
-    showView(VaultView::Record);
-    record()->focusFirstBox();
-}
-
-void VaultWindow::onBackClicked() {
-    if (record()->confirmLeave()) showTree(record()->currentKey());
-}
-
-void VaultWindow::onDeleteClicked() {
-    const std::optional<SaveOutcome> outcome = record()->deleteRecord();
-    if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::Merged)
-        showTree(QString());
-    else if (outcome == SaveOutcome::ConflictLogin)
-        afterConflict(*outcome);
-}
-
-void VaultWindow::onHistoryClicked() {
-    if (!m_s.session.loginOk || m_view != VaultView::Record || record()->isNewRecord()) return;
-    // A restored version takes the place of what the panel shows.
-    if (!record()->confirmLeave()) return;
-    const std::optional<SaveOutcome> outcome =
-        m_historyViews->showRecordHistory(recordPosition(record()->currentKey()));
-    if (outcome) showRestored(*outcome, m_historyViews->restored(), true);
-}
-
-void VaultWindow::onDeletedClicked() {
-    if (!m_s.session.loginOk || m_view == VaultView::Login) return;
-    if (m_view == VaultView::Record && !record()->confirmLeave()) return;
-    const std::optional<SaveOutcome> outcome = m_historyViews->showDeleted();
-    if (outcome) showRestored(*outcome, m_historyViews->restored(), false);
-}
-
-void VaultWindow::showRestored(SaveOutcome outcome, const QString& line, bool inRecordView) {
-    if (outcome == SaveOutcome::ConflictLogin || m_s.store.readFailed()) {
-        afterConflict(outcome);
-        return;
-    }
-    if (changeKept(outcome)) return;
-    // A merge may have moved it: found by its line.
-    const qsizetype position = line.isEmpty() ? 0 : m_s.profile.Records.lines().indexOf(line) + 1;
-    if (inRecordView && position > 0) {
-        record()->showRecord(recordKey(position));
-        showView(VaultView::Record);
-    } else {
-        showTree(position > 0 ? recordKey(position) : QString());
-    }
 }
 
 void VaultWindow::onPopupClicked() {

@@ -3,6 +3,7 @@
 #include "ui/common/vault_services.h"
 #include "ui/desktop/window_shape.h"
 #include "ui/vault/command_bars.h"
+#include "ui/vault/vault_views.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -21,7 +22,7 @@ class ProfileWatch;
 
 enum class SaveOutcome;
 class BottomNote;
-class HistoryViews;
+class RecordCommands;
 class ImageButton;
 class LockController;
 class LoginPanel;
@@ -34,7 +35,7 @@ class TreePanel;
 // The vault window: one borderless window shaped like its picture. It
 // composes the login, tree and record panels, the command bars and the lock
 // controller, decides which view shows, and drags itself by its picture.
-class VaultWindow : public QWidget {
+class VaultWindow : public QWidget, private VaultViews {
     Q_OBJECT
 public:
     explicit VaultWindow(VaultServices& services, QWidget* parent = nullptr);
@@ -49,7 +50,7 @@ public:
     // After the window is shown: the user ID box when shown, else the password box.
     void focusFirstLoginBox();
 
-    VaultView view() const { return m_view; }
+    VaultView view() const override { return m_view; }
     bool isDirty() const;
     // The tree key of the record shown ("C" and its position), if any.
     QString currentRecordKey() const;
@@ -67,9 +68,9 @@ public:
     LoginPanel& loginPanel() const { return *m_login; }
     // The record list and the record panel are built when first needed (a
     // login), not while the window starts.
-    TreePanel& treePanel() { return *tree(); }
+    TreePanel& treePanel() override { return *tree(); }
     ProfileWatch& profileWatch() const { return *m_watch; }
-    RecordPanel& recordPanel() { return *record(); }
+    RecordPanel& recordPanel() override { return *record(); }
     CommandBars& commandBars() const { return *m_bars; }
     LockController& lockController() const { return *m_lock; }
 
@@ -125,9 +126,7 @@ private:
     static constexpr const char* IconPicture = ":/assets/tavrino-64.png";
     static constexpr const char* FramePictures[] = {":/assets/lock.png", ":/assets/hide.png",
                                                     ":/assets/close.png"};
-    void showNote(const QString& text);
-    void onGeneratorOptions();
-    void showStrength(std::optional<double> bits);
+    void showNote(const QString& text) override;
     // Another save of the open profile was seen: shown when nothing unsaved
     // is on screen, looking as it did.
     void onNewerSave(const QByteArray& look, const QByteArray& content);
@@ -141,28 +140,17 @@ private:
     void buildRecordPanels();
     TreePanel* tree();
     RecordPanel* record();
-    void showView(VaultView view);
+    void showView(VaultView view) override;
     void refreshBars();
-    void showTree(const QString& selectionKey);
+    void showTree(const QString& selectionKey) override;
     void onCommand(CommandBars::Command command);
     void onLoginRequested();
-    void onRecordActivated(const QString& key);
-    void onNewClicked();
-    void onSaveClicked();
-    void onUndoClicked();
-    void onBackClicked();
-    void onDeleteClicked();
-    // The shown record's earlier versions; the recycle bin.
-    void onHistoryClicked();
-    void onDeletedClicked();
-    // After a restore was saved: the restored record in sight.
-    void showRestored(SaveOutcome outcome, const QString& line, bool inRecordView);
     void onPopupClicked();
     void onHelpClicked();
     void onHideClicked();
     void onLockClicked();
-    void afterConflict(SaveOutcome outcome);
-    void lockNow();
+    void afterConflict(SaveOutcome outcome) override;
+    void lockNow() override;
 
     VaultServices& m_s;
     QPixmap m_picture;
@@ -176,10 +164,10 @@ private:
     CommandBars* m_bars;
     LockController* m_lock;
     ProfileWatch* m_watch;
+    RecordCommands* m_commands;
 
     QPushButton* m_groupingButton; // A-Z
     QPushButton* m_listButton;     // the records window
-    HistoryViews* m_historyViews;
     RecordsWindow* m_recordsWindow = nullptr;
     BottomNote* m_loggedInNote;
     ImageButton* m_lockButton;
