@@ -21,6 +21,7 @@
 #include "ui/vault/default_password_notice.h"
 #include "ui/vault/empty_profile_hint.h"
 #include "ui/vault/kept_change_question.h"
+#include "ui/vault/live_update.h"
 #include "ui/vault/lock_controller.h"
 #include "ui/vault/login_panel.h"
 #include "ui/vault/record_commands.h"
@@ -68,7 +69,8 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     m_lock = new LockController(m_s, this);
     m_watch = new ProfileWatch(m_s.store, this);
     m_commands = new RecordCommands(m_s, *this, this);
-    connect(m_watch, &ProfileWatch::changed, this, &VaultWindow::onNewerSave);
+    new LiveUpdate(
+        m_s, *this, *m_watch, [this] { return m_setup && m_setup->isVisible(); }, this);
     m_watch->setPausedWhile([this] { return m_s.runner.isBusy(); });
     buildFrameControls();
     watchActivity(this);
@@ -361,40 +363,6 @@ void VaultWindow::noteDefaultPassword() {
 void VaultWindow::showLoggedInNote() {
     m_loggedInNote->setNote(QStringLiteral("You are logged into ") + m_login->profileName() +
                             QStringLiteral(" profile!"));
-}
-
-void VaultWindow::onNewerSave(const QByteArray& look, const QByteArray& content) {
-    // Nothing typed is overwritten: with a change unsaved, or a save or a
-    // window of ours under way, the next look tries again.
-    if (!m_s.session.loginOk || m_view == VaultView::Login || isDirty() ||
-        m_s.runner.isBusy() || (m_setup && m_setup->isVisible()) ||
-        QApplication::activeModalWidget())
-        return;
-    const TreePanel::ViewState treeState = tree()->viewState();
-    const QStringList shownRecord = record()->storedFields();
-    switch (m_s.store.takeNewer(look, content)) {
-    case ProfileStore::Refresh::Unchanged:
-        return;
-    case ProfileStore::Refresh::LoginChanged:
-        m_s.messages.show(QStringLiteral(
-            "The profile has been modified by another user.\r\nYou will have to login again."));
-        lockNow();
-        return;
-    case ProfileStore::Refresh::Updated:
-        break;
-    }
-    record()->fillCategories();
-    if (m_view == VaultView::Tree) {
-        tree()->refill(treeState);
-    } else if (!record()->isNewRecord()) {
-        const qsizetype at =
-            m_s.profile.Records.lines().indexOf(shownRecord.join(QLatin1Char('|')));
-        if (at >= 0)
-            record()->showRecord(recordKey(at + 1));
-        else
-            showTree(QString()); // deleted or changed there: the list shows what there is
-    }
-    showNote(QStringLiteral("Updated with another user's changes"));
 }
 
 RecordsWindow* VaultWindow::recordsWindow() {

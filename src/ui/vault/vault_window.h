@@ -127,9 +127,6 @@ private:
     static constexpr const char* FramePictures[] = {":/assets/lock.png", ":/assets/hide.png",
                                                     ":/assets/close.png"};
     void showNote(const QString& text) override;
-    // Another save of the open profile was seen: shown when nothing unsaved
-    // is on screen, looking as it did.
-    void onNewerSave(const QByteArray& look, const QByteArray& content);
     void showLoggedInNote();
     // The notice over the tree while the profile opens with QUILT.
     void noteDefaultPassword();
