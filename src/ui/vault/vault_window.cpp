@@ -26,7 +26,7 @@
 #include "ui/vault/login_panel.h"
 #include "ui/vault/record_commands.h"
 #include "ui/vault/record_panel.h"
-#include "ui/vault/records_window.h"
+#include "ui/vault/records_window_link.h"
 #include "ui/vault/tree_panel.h"
 #include "ui/vault/vault_layout.h"
 
@@ -69,6 +69,9 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     m_lock = new LockController(m_s, this);
     m_watch = new ProfileWatch(m_s.store, this);
     m_commands = new RecordCommands(m_s, *this, this);
+    m_records = new RecordsWindowLink(m_s, *this, *m_commands, this);
+    connect(m_records, &RecordsWindowLink::copyRequested, this, &VaultWindow::copyField);
+    connect(m_records, &RecordsWindowLink::popupRequested, this, &VaultWindow::showPopupOf);
     new LiveUpdate(
         m_s, *this, *m_watch, [this] { return m_setup && m_setup->isVisible(); }, this);
     m_watch->setPausedWhile([this] { return m_s.runner.isBusy(); });
@@ -97,7 +100,7 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
         tree()->focusSearch();
     });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this),
-            &QShortcut::activated, this, &VaultWindow::openRecordsWindow);
+            &QShortcut::activated, m_records, &RecordsWindowLink::open);
     // The generator's options: Ctrl+G, or the context menu of @PWD*.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated,
             m_commands, &RecordCommands::generateWithOptions);
@@ -123,7 +126,6 @@ void VaultWindow::readPicturesAhead(qreal density) {
 }
 
 VaultWindow::~VaultWindow() {
-    delete m_recordsWindow;
     delete m_popup;
 }
 
@@ -149,7 +151,7 @@ void VaultWindow::buildFrameControls() {
     m_listButton = edgeButton(QStringLiteral("List"), {238, 420, 40, 19},
                               QStringLiteral("All records in a window of their own (Ctrl+Shift+F)"),
                               QStringLiteral("Open the record list"));
-    connect(m_listButton, &QPushButton::clicked, this, &VaultWindow::openRecordsWindow);
+    connect(m_listButton, &QPushButton::clicked, m_records, &RecordsWindowLink::open);
 
     m_loggedInNote = new BottomNote(this);
     // The frame's bottom strip, up to the list's view switches.
@@ -205,10 +207,7 @@ void VaultWindow::buildRecordPanels() {
     watchActivity(m_record);
     m_tree->view()->viewport()->installEventFilter(this);
     connect(m_tree, &TreePanel::recordActivated, m_commands, &RecordCommands::open);
-    connect(m_tree, &TreePanel::popupRequested, this, [this](const QString& key) {
-        m_record->showRecord(key);
-        onPopupClicked();
-    });
+    connect(m_tree, &TreePanel::popupRequested, this, &VaultWindow::showPopupOf);
     connect(m_tree, &TreePanel::copyRequested, this, &VaultWindow::copyField);
     connect(m_tree->emptyHint(), &EmptyProfileHint::newRecordRequested, this,
             [this] { m_bars->press(CommandBars::New); });
@@ -216,9 +215,7 @@ void VaultWindow::buildRecordPanels() {
             [this] { m_bars->press(CommandBars::Import); });
     connect(m_tree->defaultPasswordNotice(), &DefaultPasswordNotice::changeRequested, this,
             [this] { openSetupWindow(); });
-    connect(m_tree, &TreePanel::filled, this, [this] {
-        if (m_recordsWindow && m_recordsWindow->isVisible()) m_recordsWindow->refresh();
-    });
+    connect(m_tree, &TreePanel::filled, m_records, &RecordsWindowLink::refresh);
     connect(m_record, &RecordPanel::dirtyChanged, this, &VaultWindow::refreshBars);
     connect(m_record, &RecordPanel::saveRequested, this,
             [this] { m_bars->press(CommandBars::Save); });
@@ -366,40 +363,7 @@ void VaultWindow::showLoggedInNote() {
 }
 
 RecordsWindow* VaultWindow::recordsWindow() {
-    if (!m_recordsWindow) {
-        // No owner: a window of its own in the task bar, as large as one likes.
-        m_recordsWindow = new RecordsWindow(m_s.profile);
-        // The record shown in the vault gives way, unless the user keeps its changes.
-        auto leaveRecord = [this] {
-            if (m_view == VaultView::Record && !record()->confirmLeave()) return false;
-            showView(VaultView::Tree);
-            return true;
-        };
-        connect(m_recordsWindow, &RecordsWindow::copyRequested, this, &VaultWindow::copyField);
-        connect(m_recordsWindow, &RecordsWindow::recordActivated, this, [this, leaveRecord](const QString& key) {
-            if (!leaveRecord()) return;
-            m_commands->open(key);
-            raise();
-            activateWindow();
-        });
-        connect(m_recordsWindow, &RecordsWindow::popupRequested, this, [this, leaveRecord](const QString& key) {
-            if (!leaveRecord()) return;
-            record()->showRecord(key);
-            onPopupClicked();
-        });
-    }
-    return m_recordsWindow;
-}
-
-void VaultWindow::openRecordsWindow() {
-    if (!m_s.session.loginOk) return;
-    RecordsWindow* list = recordsWindow();
-    list->refresh();
-    // The window's focus before it shows: it gets it once it is active.
-    list->searchBox()->setFocus();
-    list->show();
-    list->raise();
-    list->activateWindow();
+    return m_records->window();
 }
 
 void VaultWindow::showNote(const QString& text) {
@@ -407,6 +371,11 @@ void VaultWindow::showNote(const QString& text) {
     QTimer::singleShot(5000, this, [this, text] {
         if (m_s.session.loginOk && m_loggedInNote->text() == text) showLoggedInNote();
     });
+}
+
+void VaultWindow::showPopupOf(const QString& key) {
+    record()->showRecord(key);
+    onPopupClicked();
 }
 
 void VaultWindow::onPopupClicked() {
@@ -473,7 +442,7 @@ void VaultWindow::lockNow() {
     if (m_record) record()->forget();
     m_login->clearBoxes();
     if (m_tree) tree()->clear();
-    if (m_recordsWindow) m_recordsWindow->forget();
+    m_records->forget();
     m_s.store.forgetOpened();
     showView(VaultView::Login);
     m_login->listProfiles();

@@ -23,6 +23,7 @@ class ProfileWatch;
 enum class SaveOutcome;
 class BottomNote;
 class RecordCommands;
+class RecordsWindowLink;
 class ImageButton;
 class LockController;
 class LoginPanel;
@@ -116,7 +117,6 @@ protected:
 public:
     // Many records at once, in a window of their own (made when first asked).
     RecordsWindow* recordsWindow();
-    void openRecordsWindow();
 
     // The card's outside is magenta, the colour the shape cuts away.
     static constexpr const char* CardPicture = ":/assets/vault.png";
@@ -143,6 +143,8 @@ private:
     void onCommand(CommandBars::Command command);
     void onLoginRequested();
     void onPopupClicked();
+    // A record's popup asked for from a list: the record panel shows it first.
+    void showPopupOf(const QString& key);
     void onHelpClicked();
     void onHideClicked();
     void onLockClicked();
@@ -165,7 +167,7 @@ private:
 
     QPushButton* m_groupingButton; // A-Z
     QPushButton* m_listButton;     // the records window
-    RecordsWindow* m_recordsWindow = nullptr;
+    RecordsWindowLink* m_records;
     BottomNote* m_loggedInNote;
     ImageButton* m_lockButton;
     ImageButton* m_hideButton;
