@@ -1,5 +1,9 @@
 #include "format_conversion.h"
 
+#include "store/file_ops.h"
+
+#include <QFileInfo>
+
 #include <exception>
 
 namespace tavrino {
@@ -8,8 +12,7 @@ FormatConversion::FormatConversion(ProfileStore& store, bool sealed)
     : m_store(store), m_sealed(sealed),
       m_possible(sealed != store.isSealed() && store.isOpened()) {
     if (!m_possible) return;
-    m_fileName = store.profile().name() + (sealed ? QLatin1String(SealedFormat::FileEnding)
-                                                  : QLatin1String(".dat"));
+    m_fileName = SealedFormat::otherFormatName(store.profile().ProfileFileName);
     store.setConversionTarget(m_fileName);
     if (sealed) {
         const SecuritySettings& security = store.profile().Security;
@@ -43,6 +46,20 @@ bool FormatConversion::finish() {
     profile.ProfilePath = m_store.pathOf(m_fileName);
     if (!m_sealed) m_store.forgetKeys();
     return true;
+}
+
+bool FormatConversion::landedBeside(ProfileStore& store, const QString& path,
+                                    const QByteArray& backupContent) {
+    const QString otherPath = SealedFormat::otherFormatName(path);
+    QByteArray other;
+    if (FileOps::readAll(otherPath, other) != 0) return false;
+    ProfileCodec& from = store.codecFor(QFileInfo(path).fileName());
+    ProfileCodec& to = store.codecFor(QFileInfo(otherPath).fileName());
+    if (!to.isWhole(other)) return false;
+    ProfileFormat::ReadOutcome outcome;
+    const std::int32_t backupStamp = from.stampOf(backupContent, outcome);
+    const std::int32_t otherStamp = to.stampOf(other, outcome);
+    return backupStamp >= 0 && otherStamp == ChangeStamp::next(backupStamp);
 }
 
 } // namespace tavrino

@@ -22,6 +22,12 @@ public:
     // After the last attempt: true when the profile goes on in the new format.
     bool finish();
 
+    // The other format's file beside path is whole and one save newer than
+    // the backup (path's lock): what a conversion writes under that lock, so
+    // the backup is the old format's file, not an abandoned save.
+    static bool landedBeside(ProfileStore& store, const QString& path,
+                             const QByteArray& backupContent);
+
 private:
     ProfileStore& m_store;
     bool m_sealed;

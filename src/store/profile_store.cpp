@@ -1,9 +1,11 @@
 #include "profile_store.h"
 
 #include "store/file_ops.h"
+#include "store/format_conversion.h"
 #include "store/held_file.h"
 #include "store/history_keeper.h"
 #include "store/history_recording.h"
+#include "store/profile_manager.h"
 #include "store/store_notices.h"
 #include "store/version_shelf.h"
 
@@ -37,26 +39,8 @@ ProfileStore::ProfileStore(Profile& profile, ErrorLog& log, TextCipher& cipher, 
                  }),
       m_notices(log) {
     m_protocol.setMovedCheck([this](const QString& path, const QByteArray& backupContent) {
-        return convertedFrom(path, backupContent);
+        return FormatConversion::landedBeside(*this, path, backupContent);
     });
-}
-
-// The other format's file beside path is whole and one save newer than the
-// backup: what a conversion writes under the backup's lock.
-bool ProfileStore::convertedFrom(const QString& path, const QByteArray& backupContent) {
-    const QString fileName = fileNameOf(path);
-    const bool fromSealed = SealedFormat::isSealedName(fileName);
-    const QString base = path.left(path.size() - (fromSealed ? qsizetype(qstrlen(SealedFormat::FileEnding)) : 4));
-    const QString otherPath = base + (fromSealed ? QStringLiteral(".dat") : QLatin1String(SealedFormat::FileEnding));
-    QByteArray other;
-    if (FileOps::readAll(otherPath, other) != 0) return false;
-    ProfileCodec& from = codecFor(fileName);
-    ProfileCodec& to = codecFor(fileNameOf(otherPath));
-    if (!to.isWhole(other)) return false;
-    ProfileFormat::ReadOutcome outcome;
-    const std::int32_t backupStamp = from.stampOf(backupContent, outcome);
-    const std::int32_t otherStamp = to.stampOf(other, outcome);
-    return backupStamp >= 0 && otherStamp == ChangeStamp::next(backupStamp);
 }
 
 void ProfileStore::setDatabaseFolder(const QString& folder) {
@@ -105,12 +89,10 @@ StoreStep ProfileStore::read(bool showErrors, bool lastAttempt, bool forLogin) {
 
     // NAME.dat beside NAME.sealed (a Windows workstation, which does not see
     // the sealed one, may have made it): neither is taken for the profile.
-    const QString other = SealedFormat::isSealedName(m_profile->ProfileFileName)
-                              ? m_profile->name() + QStringLiteral(".dat")
-                              : m_profile->name() + QLatin1String(SealedFormat::FileEnding);
     const FolderListing* listing = std::exchange(m_listing, nullptr);
-    const bool ambiguous = listing ? listing->has(m_profile->ProfileFileName) && listing->has(other)
-                                   : FileOps::exists(path) && FileOps::exists(pathOf(other));
+    const bool ambiguous = listing
+                               ? ProfileManager::isAmbiguous(*listing, m_profile->name())
+                               : ProfileManager::isAmbiguous(databaseFolder(), m_profile->name());
     if (ambiguous) {
         contentLost(false, 0, QString());
         m_notices.add(

@@ -193,7 +193,6 @@ private:
     void contentLost(bool showErrors, int number, const QString& description);
     QString damagedText() const;
     bool checkStamp();
-    bool convertedFrom(const QString& path, const QByteArray& backupContent);
     void reportLeftBehind(int number);
     void conflict();
     void setBase();

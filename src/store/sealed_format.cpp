@@ -293,6 +293,14 @@ bool isSealedName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(FileEnding));
 }
 
+QString otherFormatName(const QString& fileName) {
+    if (isSealedName(fileName))
+        return fileName.chopped(qsizetype(qstrlen(FileEnding))) + QStringLiteral(".dat");
+    const QString dat = QStringLiteral(".dat");
+    return (fileName.endsWith(dat) ? fileName.chopped(dat.size()) : fileName) +
+           QLatin1String(FileEnding);
+}
+
 std::optional<Header> readHeader(const QByteArray& file) {
     std::optional<Parsed> p = parse(file, false);
     if (!p) return std::nullopt;

@@ -54,6 +54,9 @@ struct Keys {
 enum class Refusal { None, Damaged, WrongLogin, OutOfMemory };
 
 bool isSealedName(const QString& fileName);
+// The same profile's file in the other format: NAME.dat for NAME.sealed
+// (or a path to it), and the other way round.
+QString otherFormatName(const QString& fileName);
 
 // The header, or nothing when the file is damaged (refused before anything
 // is decrypted).

@@ -266,3 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
+
+TEST(SealedProfile, NamesTheSameProfileInTheOtherFormat) {
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("Work.dat"), QStringLiteral("Work.sealed")},
+        {QStringLiteral("Work.sealed"), QStringLiteral("Work.dat")},
+        {QStringLiteral("/db/My Work.sealed"), QStringLiteral("/db/My Work.dat")},
+        // Not a profile's name: the ending is added, nothing cut off.
+        {QStringLiteral("Work"), QStringLiteral("Work.sealed")},
+    };
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(SealedFormat::otherFormatName(from), to) << from.toStdString();
+}
