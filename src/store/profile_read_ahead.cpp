@@ -1,7 +1,6 @@
 #include "profile_read_ahead.h"
 
 #include "crypto/text_cipher.h"
-#include "shell/background_work.h"
 #include "store/file_ops.h"
 #include "store/sealed_format.h"
 
@@ -54,7 +53,6 @@ void ProfileReadAhead::begin(std::function<void(State&)> work) {
     auto state = std::make_shared<State>();
     m_state = state;
     std::thread([state, work = std::move(work)] {
-        runThisThreadInTheBackground();
         // Whatever goes wrong here only means the file is read again at the open.
         try {
             work(*state);
