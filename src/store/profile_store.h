@@ -2,15 +2,9 @@
 
 #include "shell/message_service.h"
 #include "store/kept_changes.h"
-#include "store/key_custody.h"
-#include "store/live_view.h"
-#include "store/profile.h"
-#include "store/profile_codec.h"
+#include "store/open_profile.h"
 #include "store/profile_merge.h"
-#include "store/profile_read_ahead.h"
-#include "store/save_protocol.h"
-#include "store/stamp_memory.h"
-#include "store/store_notices.h"
+#include "store/profile_reader.h"
 
 #include <QList>
 
@@ -42,13 +36,10 @@ inline bool changeKept(SaveOutcome outcome) {
     return outcome == SaveOutcome::Failed || outcome == SaveOutcome::Cancelled;
 }
 
-// One attempt of a read or a save: finished, or to be tried again later
-// because another workstation's save holds the profile just now.
-enum class StoreStep { Finished, TryAgain };
-
-// The open profile and its file: reads it into the Profile, saves the
-// Profile back through the shared-folder protocol, in the file's format,
-// and checks a login against it.
+// The open profile and its file: reads it into the Profile (ProfileReader,
+// which also opens it with a login), and saves the Profile back through the
+// shared-folder protocol in the file's format, merging another
+// workstation's save made meanwhile.
 //
 // It never shows a window and never waits: each read or save attempt returns
 // at once, and what the user should be told is kept as notices for the
@@ -60,43 +51,43 @@ public:
 
     ProfileStore(Profile& profile, ErrorLog& log, TextCipher& cipher, const Clock& clock);
 
-    Profile& profile() { return *m_profile; }
+    Profile& profile() { return *m_open.profile; }
     // The profile the store reads into and saves from: a window runs a step
     // off its thread on a copy, and puts its own back once the step is done.
-    void useProfile(Profile& profile) { m_profile = &profile; }
-    StampMemory& stampMemory() { return m_stamps; }
-    SaveWatch& saveWatch() { return m_protocol.saveWatch(); }
+    void useProfile(Profile& profile) { m_open.profile = &profile; }
+    StampMemory& stampMemory() { return m_open.stamps; }
+    SaveWatch& saveWatch() { return m_open.protocol.saveWatch(); }
     // The largest file a save writes: what every read takes (smaller in tests).
     void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
     // Where tests put another workstation's step, or a folder that hangs.
-    SaveProtocol& protocol() { return m_protocol; }
+    SaveProtocol& protocol() { return m_open.protocol; }
 
     // The folder of the profiles and of the error log.
-    QString databaseFolder() const { return m_protocol.folder(); }
+    QString databaseFolder() const { return m_open.protocol.folder(); }
     void setDatabaseFolder(const QString& folder);
-    QString pathOf(const QString& fileName) const {
-        return databaseFolder() + QLatin1Char('/') + fileName;
-    }
+    QString pathOf(const QString& fileName) const { return m_open.pathOf(fileName); }
 
     // One attempt to read the profile named ProfileFileName; ProfileLoaded
     // tells how a finished one went. TryAgain while a save is in progress
     // (never on the last attempt, which reports the profile in use).
     // forLogin: a compatible profile's records stay encrypted until logIn or
     // logInByAnswers succeeds (isOpened() tells); a sealed one's always do.
-    StoreStep read(bool showErrors, bool lastAttempt, bool forLogin = false);
+    StoreStep read(bool showErrors, bool lastAttempt, bool forLogin = false) {
+        return m_reader.read(showErrors, lastAttempt, forLogin);
+    }
     // The folder as listed just before the next read: that read's first
     // looks go by the names (one round trip on a network folder, not many).
-    void useListing(const FolderListing* listing) { m_listing = listing; }
+    void useListing(const FolderListing* listing) { m_reader.useListing(listing); }
     // Starts reading the file the first read will be of, on a thread of its
     // own (the window is built meanwhile); that read takes what it found when
     // the file has not changed since.
-    void readAhead(const QString& fileName) { m_readAhead.start(pathOf(fileName)); }
-    ProfileReadAhead& readAheadOf() { return m_readAhead; }
+    void readAhead(const QString& fileName) { m_reader.readAhead().start(pathOf(fileName)); }
+    ProfileReadAhead& readAheadOf() { return m_reader.readAhead(); }
     // The last finished read failed in a way that ends the use of the profile.
-    bool readFailed() const { return m_readFailed; }
+    bool readFailed() const { return m_reader.readFailed(); }
     // ... and the notices said why and what to do (another workstation was
     // saving it or held it, which passes; two files claim the profile).
-    bool readExplained() const { return m_readExplained; }
+    bool readExplained() const { return m_reader.readExplained(); }
 
     // One attempt to save the whole profile; TryAgain while another save
     // holds it (never on the last attempt). ProfileSaved and lastSaveOutcome
@@ -117,7 +108,7 @@ public:
         ProfileContent content;
         ProfileContent base;
     };
-    Snapshot snapshot() const { return {m_profile->content(), m_base}; }
+    Snapshot snapshot() const { return {m_open.profile->content(), m_open.base}; }
     void restore(const Snapshot& snapshot);
 
     // A change that met another workstation's new login waits for the next
@@ -135,22 +126,28 @@ public:
     // A sealed profile (NAME.sealed) reads as far as its header until a
     // login opens it. These check a login on the open profile and, for a
     // sealed one, decrypt it with it; false for a wrong login.
-    bool isSealed() const;
+    bool isSealed() const { return m_open.isSealed(); }
     // The records are in memory: a sealed profile's key unwrapped, a
     // compatible one's records decrypted after its login.
-    bool isOpened() const { return isSealed() ? m_keys.hasKeys() : m_unopened.isNull(); }
-    bool logIn(const QString& userId, const QString& password, const QString& pin);
-    bool logInByAnswers(const QStringList& typedAnswers);
+    bool isOpened() const { return m_open.isOpened(); }
+    bool logIn(const QString& userId, const QString& password, const QString& pin) {
+        return m_reader.logIn(userId, password, pin);
+    }
+    bool logInByAnswers(const QStringList& typedAnswers) {
+        return m_reader.logInByAnswers(typedAnswers);
+    }
     // One attempt of either: a sealed profile is read again at its login,
     // and that read may meet another workstation's save (TryAgain, never on
     // the last attempt). loggedIn tells how a finished one went.
-    StoreStep tryLogIn(const std::function<bool()>& login, bool lastAttempt, bool& loggedIn);
+    StoreStep tryLogIn(const std::function<bool()>& login, bool lastAttempt, bool& loggedIn) {
+        return m_reader.tryLogIn(login, lastAttempt, loggedIn);
+    }
     // A lock, or another profile: what opened the sealed one is forgotten.
-    void forgetKeys() { m_keys.forget(); }
+    void forgetKeys() { m_open.keys.forget(); }
     // A lock: the keys, the login, the answers and the records go from
     // memory, overwritten. A change waiting for the next login stays.
     void forgetOpened();
-    KeyCustody& keys() { return m_keys; }
+    KeyCustody& keys() { return m_open.keys; }
 
     // A conversion saves to the other format's file (conversionTarget) under
     // the lock of this one, which goes once the new file is complete.
@@ -162,76 +159,40 @@ public:
     // The live view of the file (LiveView): content is what the file at
     // look held, taken into the profile when it is a whole newer save.
     using Refresh = LiveView::Refresh;
-    QByteArray knownLook() const { return m_live.knownLook(); }
+    QByteArray knownLook() const { return m_open.live.knownLook(); }
     Refresh takeNewer(const QByteArray& look, const QByteArray& content);
 
     // Looks beside datPath for what a save left: recovers an abandoned one.
     // False while somebody's save is still in progress there.
-    bool settle(const QString& datPath) { return m_protocol.settle(datPath); }
+    bool settle(const QString& datPath) { return m_open.protocol.settle(datPath); }
 
     // Where each version read or saved is put aside (a sync tool's copy is
     // merged against them); none when not set.
-    void setVersionShelf(const VersionShelf* shelf) { m_shelf = shelf; }
-    const VersionShelf* versionShelf() const { return m_shelf; }
+    void setVersionShelf(const VersionShelf* shelf) { m_open.shelf = shelf; }
+    const VersionShelf* versionShelf() const { return m_open.shelf; }
     // What keeps the records' earlier versions at each save; none when not set.
-    void setHistoryKeeper(HistoryKeeper* keeper) { m_history = keeper; }
-    HistoryKeeper* historyKeeper() const { return m_history; }
+    void setHistoryKeeper(HistoryKeeper* keeper) { m_open.history = keeper; }
+    HistoryKeeper* historyKeeper() const { return m_open.history; }
 
     // The format of a file of this profile, by its name.
-    ProfileCodec& codecFor(const QString& fileName);
+    ProfileCodec& codecFor(const QString& fileName) { return m_open.codecFor(fileName); }
     // The file's content as this instance last read or saved it.
-    const ProfileContent& base() const { return m_base; }
+    const ProfileContent& base() const { return m_open.base; }
 
 private:
-    bool readContent(const QByteArray& content, bool showErrors);
-    bool takeDecoded(const ProfileCodec::Decoded& decoded, bool showErrors);
-    bool openRecords();
-    bool unseal(const std::function<SealedFormat::Refusal(const QByteArray&, QByteArray&,
-                                                          SealedFormat::Keys&)>& open);
-    void reportReadError(bool showErrors, int number, const QString& description);
-    // A read that failed: nothing of the profile's lists is kept.
-    void contentLost(bool showErrors, int number, const QString& description);
-    QString damagedText() const;
     bool checkStamp();
     void reportLeftBehind(int number);
     void conflict();
-    void setBase();
-    void shelve(const QString& path, std::int32_t stamp, const QByteArray& bytes);
-    void noteSealedStamp();
     void writeNewFile();
     void saveFailed(int number, const QString& description);
 
-    Profile* m_profile;
-    ErrorLog& m_log;
-    TextCipher& m_cipher;
-    KeyCustody m_keys;
-    CompatibleCodec m_compatible;
-    SealedCodec m_sealed;
-    SaveProtocol m_protocol;
-    StoreNotices m_notices;
-    bool m_readFailed = false;
-    bool m_readExplained = false;
-    bool m_lastLoginAttempt = true;
-    bool m_loginMetSave = false;
+    OpenProfile m_open;
+    ProfileReader m_reader;
     SaveOutcome m_lastSave = SaveOutcome::Saved;
-    // The file's content as this instance last read or saved it: what
-    // another workstation's save is merged against.
-    ProfileContent m_base;
-    StampMemory m_stamps;
-    LiveView m_live;
-    ProfileReadAhead m_readAhead;
-    bool m_readBefore = false;
-    // A compatible file as read at the open, until the login decrypts its
-    // records; null otherwise.
-    QByteArray m_unopened;
-    QList<int> m_reportedChecksums; // lines the open already reported
     QList<MergeConflict> m_conflicts;
     KeptChanges m_kept;
     QString m_convertTo; // the file a conversion writes, while it does
-    const FolderListing* m_listing = nullptr;
     QString m_leftBehind;
-    const VersionShelf* m_shelf = nullptr;
-    HistoryKeeper* m_history = nullptr;
     qint64 m_maxFileBytes = ProfileFormat::MaxFileBytes;
 };
 
