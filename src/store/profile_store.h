@@ -9,16 +9,8 @@
 #include <QList>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace tavrino {
-
-class Clock;
-class ErrorLog;
-class HistoryKeeper;
-class TextCipher;
-class VersionShelf;
 
 // How the last save ended.
 enum class SaveOutcome {

@@ -17,17 +17,18 @@ RecordCommands::RecordCommands(VaultServices& services, VaultViews& views, QWidg
     : QObject(window), m_s(services), m_views(views), m_history(new HistoryViews(services, window)) {}
 
 void RecordCommands::open(const QString& key) {
-    RecordPanel& record = m_views.recordPanel();
-    record.showRecord(key);
+    m_views.recordPanel().showRecord(key);
+    showRecordView();
+}
+
+void RecordCommands::showRecordView() {
     m_views.showView(VaultView::Record);
-    record.focusFirstBox();
+    m_views.recordPanel().focusFirstBox();
 }
 
 void RecordCommands::startNew() {
-    RecordPanel& record = m_views.recordPanel();
-    record.startNewRecord();
-    m_views.showView(VaultView::Record);
-    record.focusFirstBox();
+    m_views.recordPanel().startNewRecord();
+    showRecordView();
 }
 
 void RecordCommands::save() {
@@ -39,8 +40,7 @@ void RecordCommands::save() {
             // The other user's version was kept in place of this one.
             m_views.showTree(QString());
         } else {
-            m_views.showView(VaultView::Record);
-            record.focusFirstBox();
+            showRecordView();
         }
     } else if (outcome == SaveOutcome::ConflictLogin) {
         m_views.afterConflict(*outcome);
@@ -49,10 +49,8 @@ void RecordCommands::save() {
 }
 
 void RecordCommands::undo() {
-    RecordPanel& record = m_views.recordPanel();
-    record.undo();
-    m_views.showView(VaultView::Record);
-    record.focusFirstBox();
+    m_views.recordPanel().undo();
+    showRecordView();
 }
 
 void RecordCommands::back() {

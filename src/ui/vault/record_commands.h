@@ -37,6 +37,8 @@ public:
     void showDeleted();
 
 private:
+    // The record panel in sight, its first box ready for typing.
+    void showRecordView();
     void showStrength(std::optional<double> bits);
     // After a restore was saved: the restored record in sight.
     void showRestored(SaveOutcome outcome, const QString& line, bool inRecordView);

@@ -303,31 +303,15 @@ void VaultWindow::onCommand(CommandBars::Command command) {
     case CommandBars::Lost: m_login->showQuestions(); break;
     case CommandBars::Login: onLoginRequested(); break;
     case CommandBars::Help: onHelpClicked(); break;
-    case CommandBars::New:
-        m_commands->startNew();
-        break;
-    case CommandBars::Save:
-        m_commands->save();
-        break;
-    case CommandBars::Undo:
-        m_commands->undo();
-        break;
-    case CommandBars::Back:
-        m_commands->back();
-        break;
-    case CommandBars::Generate:
-        m_commands->generate();
-        break;
+    case CommandBars::New: m_commands->startNew(); break;
+    case CommandBars::Save: m_commands->save(); break;
+    case CommandBars::Undo: m_commands->undo(); break;
+    case CommandBars::Back: m_commands->back(); break;
+    case CommandBars::Generate: m_commands->generate(); break;
     case CommandBars::Popup: onPopupClicked(); break;
-    case CommandBars::Delete:
-        m_commands->remove();
-        break;
-    case CommandBars::History:
-        m_commands->showHistory();
-        break;
-    case CommandBars::Deleted:
-        m_commands->showDeleted();
-        break;
+    case CommandBars::Delete: m_commands->remove(); break;
+    case CommandBars::History: m_commands->showHistory(); break;
+    case CommandBars::Deleted: m_commands->showDeleted(); break;
     }
 }
 
