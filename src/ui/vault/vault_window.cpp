@@ -14,7 +14,6 @@
 #include "ui/desktop/flat_button.h"
 #include "ui/desktop/image_button.h"
 #include "ui/desktop/picture_read_ahead.h"
-#include "ui/popup/record_popup.h"
 #include "ui/setup/setup_window.h"
 #include "ui/tree/tree_builder.h"
 #include "ui/vault/bottom_note.h"
@@ -24,6 +23,7 @@
 #include "ui/vault/live_update.h"
 #include "ui/vault/lock_controller.h"
 #include "ui/vault/login_panel.h"
+#include "ui/vault/popup_link.h"
 #include "ui/vault/record_commands.h"
 #include "ui/vault/record_panel.h"
 #include "ui/vault/records_window_link.h"
@@ -32,18 +32,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <QTreeView>
 
@@ -67,6 +66,7 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
         QPixmap::fromImage(WindowShape::pictureFor(QLatin1String(IconPicture), devicePixelRatioF())));
     m_picture = m_shape.shapeToPicture(this, QLatin1String(CardPicture), CardKey);
     m_lock = new LockController(m_s, this);
+    m_popups = new PopupLink(m_s, *m_clipboard, *m_lock, this);
     m_watch = new ProfileWatch(m_s.store, this);
     m_commands = new RecordCommands(m_s, *this, this);
     m_records = new RecordsWindowLink(m_s, *this, *m_commands, this);
@@ -111,9 +111,6 @@ VaultWindow::VaultWindow(VaultServices& services, QWidget* parent)
     connect(generate, &QWidget::customContextMenuRequested, m_commands,
             &RecordCommands::generateWithOptions);
     connect(m_lock, &LockController::lockDue, this, &VaultWindow::lockVault);
-    connect(m_lock, &LockController::popupDue, this, [this] {
-        if (m_popup && m_popup->isVisible()) m_popup->closePopup();
-    });
     showView(VaultView::Login);
 }
 
@@ -125,9 +122,7 @@ void VaultWindow::readPicturesAhead(qreal density) {
     PictureReadAhead::start(density, {{QLatin1String(CardPicture), CardKey}}, plain);
 }
 
-VaultWindow::~VaultWindow() {
-    delete m_popup;
-}
+VaultWindow::~VaultWindow() = default;
 
 void VaultWindow::buildFrameControls() {
     // The small buttons on the frame's bottom edge.
@@ -363,29 +358,7 @@ void VaultWindow::showPopupOf(const QString& key) {
 }
 
 void VaultWindow::onPopupClicked() {
-    const QStringList fields = record()->storedFields();
-    if (fields.isEmpty()) return;
-    popup()->showRecord(fields);
-    if (!popupStaysOnTop()) noteOnceThatThePopupMayGoBehind();
-}
-
-bool VaultWindow::popupStaysOnTop() {
-    // Wayland lets no program keep a window above the others.
-    return QGuiApplication::platformName() != u"wayland";
-}
-
-void VaultWindow::noteOnceThatThePopupMayGoBehind() {
-    const QString seen = QStringLiteral("PopupOnTopNoteShown");
-    QString shown;
-    m_s.settings.ReadSetting(seen, shown);
-    if (shown == u"1") return;
-    m_s.settings.writePreference(seen, QStringLiteral("1"));
-    m_s.messages.show(
-        QStringLiteral("On this desktop the record window can not stay above other programs: "
-                       "it stays above Tavrino only, and may go behind the program you paste "
-                       "into. To keep it above everything, let Tavrino run through XWayland, "
-                       "as it does by default (see \"Wayland\" in the manual)."),
-        QStringLiteral("Tavrino"), MsgIcon::Information);
+    m_popups->show(record()->storedFields());
 }
 
 void VaultWindow::afterConflict(SaveOutcome outcome) {
@@ -413,7 +386,7 @@ void VaultWindow::lockNow() {
     // Nothing of the profile stays in sight: the popup and setup close
     // (setup's unsaved changes dropped, as record edits are), and what we
     // put on the clipboard is taken back.
-    if (m_popup) m_popup->close();
+    m_popups->close();
     if (m_setup && m_setup->isVisible()) m_setup->reject();
     m_clipboard->clear();
     m_lock->stop();
@@ -483,15 +456,11 @@ void VaultWindow::openSetupWindow(bool importing) {
 }
 
 RecordPopup* VaultWindow::popup() {
-    if (!m_popup) {
-        // No owner: the popup stays up when the vault is hidden or minimised.
-        m_popup = new RecordPopup(m_s.addresses, m_clipboard);
-        // Where "always on top" does not exist, the vault's own window, so
-        // that it never goes under the vault at least.
-        if (!popupStaysOnTop()) m_popup->setParent(this, m_popup->windowFlags());
-        m_popup->startCloseTimer = [this] { m_lock->startPopupTimer(); };
-    }
-    return m_popup;
+    return m_popups->popup();
+}
+
+bool VaultWindow::hasPopup() const {
+    return m_popups->hasPopup();
 }
 
 void VaultWindow::onHelpClicked() {
@@ -599,7 +568,7 @@ void VaultWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (removeTray) removeTray();
-    if (m_popup) m_popup->close();
+    m_popups->close();
     if (unloadPopup) unloadPopup();
     m_clipboard->clear();
     event->accept();

@@ -28,6 +28,7 @@ class ImageButton;
 class LockController;
 class LoginPanel;
 class RecordPanel;
+class PopupLink;
 class RecordPopup;
 class SecretClipboard;
 class SetupWindow;
@@ -82,7 +83,7 @@ public:
     void openSetupWindow(bool importing = false);
     // The record popup, made on first use.
     RecordPopup* popup();
-    bool hasPopup() const { return m_popup != nullptr; }
+    bool hasPopup() const;
     // Where the popup's copies go, taken back on a lock.
     SecretClipboard& clipboard() const { return *m_clipboard; }
 
@@ -173,15 +174,13 @@ private:
     ImageButton* m_hideButton;
     ImageButton* m_closeButton;
 
-    RecordPopup* m_popup = nullptr;
+    PopupLink* m_popups;
     SetupWindow* m_setup = nullptr;
     SecretClipboard* m_clipboard;
     bool m_lockPending = false; // a lock fell due while a save was running
     // While hidden in the tray: is the tray still there to bring it back?
     QTimer* m_trayWatch = nullptr;
     void checkTrayStillThere();
-    static bool popupStaysOnTop();
-    void noteOnceThatThePopupMayGoBehind();
 };
 
 } // namespace tavrino
