@@ -3,6 +3,7 @@
 #include "vault_fixture.h"
 
 #include "ui/desktop/picture_read_ahead.h"
+#include "ui/desktop/tray_hiding.h"
 #include "ui/desktop/window_shape.h"
 #include "ui/popup/record_popup.h"
 
@@ -161,10 +162,10 @@ TEST(OneWindow, ComesBackWhenTheTrayGoesAndWhenAskedFor) {
     auto* hideButton = named<QWidget>(&w, QStringLiteral("Hide Tavrino"));
     QTest::mouseClick(hideButton, Qt::LeftButton);
     ASSERT_FALSE(w.isVisible());
-    QTest::qWait(VaultWindow::TrayCheckMs + 300);
+    QTest::qWait(TrayHiding::CheckMs + 300);
     EXPECT_FALSE(w.isVisible()) << "the tray is there";
     trayThere = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, VaultWindow::TrayCheckMs + 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, TrayHiding::CheckMs + 1000));
 
     w.showMinimized();
     w.comeForward();

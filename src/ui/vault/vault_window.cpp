@@ -14,6 +14,7 @@
 #include "ui/desktop/flat_button.h"
 #include "ui/desktop/image_button.h"
 #include "ui/desktop/picture_read_ahead.h"
+#include "ui/desktop/tray_hiding.h"
 #include "ui/setup/setup_window.h"
 #include "ui/tree/tree_builder.h"
 #include "ui/vault/bottom_note.h"
@@ -164,10 +165,8 @@ void VaultWindow::buildFrameControls() {
     m_closeButton = new ImageButton(picture(FramePictures[2]), QStringLiteral("Close Tavrino"), this);
     m_closeButton->move(298, 13);
     connect(m_lockButton, &ImageButton::clicked, this, &VaultWindow::onLockClicked);
-    connect(m_hideButton, &ImageButton::clicked, this, &VaultWindow::onHideClicked);
-    m_trayWatch = new QTimer(this);
-    m_trayWatch->setInterval(TrayCheckMs);
-    connect(m_trayWatch, &QTimer::timeout, this, &VaultWindow::checkTrayStillThere);
+    m_trayHiding = new TrayHiding(this, [this] { return canHideToTray && canHideToTray(); });
+    connect(m_hideButton, &ImageButton::clicked, m_trayHiding, &TrayHiding::hide);
     connect(m_closeButton, &ImageButton::clicked, this, [this] { close(); });
 }
 
@@ -474,33 +473,8 @@ void VaultWindow::onHelpClicked() {
         m_s.messages.show(QStringLiteral("An error has occurred! The error is \r\n") + problem);
 }
 
-void VaultWindow::onHideClicked() {
-    // Without a notification area the window could not come back from
-    // hiding, so it goes to the task bar instead.
-    if (canHideToTray && canHideToTray()) {
-        hide();
-        m_trayWatch->start();
-    } else {
-        showMinimized();
-    }
-}
-
 void VaultWindow::comeForward() {
-    m_trayWatch->stop();
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
-}
-
-void VaultWindow::checkTrayStillThere() {
-    if (isVisible()) {
-        m_trayWatch->stop();
-        return;
-    }
-    // The notification area went away (its panel closed or crashed) while
-    // the window was hidden in it: nothing else could bring it back.
-    if (!canHideToTray || !canHideToTray()) comeForward();
+    m_trayHiding->comeForward();
 }
 
 void VaultWindow::paintEvent(QPaintEvent*) {

@@ -12,8 +12,6 @@
 
 class QPushButton;
 
-class QTimer;
-
 namespace tavrino {
 
 class RecordsWindow;
@@ -32,6 +30,7 @@ class PopupLink;
 class RecordPopup;
 class SecretClipboard;
 class SetupWindow;
+class TrayHiding;
 class TreePanel;
 
 // The vault window: one borderless window shaped like its picture. It
@@ -62,8 +61,6 @@ public:
     // Shown and brought to the front from wherever it is: the tray,
     // minimised, behind other windows (a second start asks for it).
     void comeForward();
-    // How often a window hidden in the tray checks that the tray is there.
-    static constexpr int TrayCheckMs = 2000;
     // The desktop session locked or the machine goes to sleep.
     void lockIfLoggedIn();
 
@@ -147,7 +144,6 @@ private:
     // A record's popup asked for from a list: the record panel shows it first.
     void showPopupOf(const QString& key);
     void onHelpClicked();
-    void onHideClicked();
     void onLockClicked();
     void afterConflict(SaveOutcome outcome) override;
     void lockNow() override;
@@ -178,9 +174,7 @@ private:
     SetupWindow* m_setup = nullptr;
     SecretClipboard* m_clipboard;
     bool m_lockPending = false; // a lock fell due while a save was running
-    // While hidden in the tray: is the tray still there to bring it back?
-    QTimer* m_trayWatch = nullptr;
-    void checkTrayStillThere();
+    TrayHiding* m_trayHiding;
 };
 
 } // namespace tavrino
