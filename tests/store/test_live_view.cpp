@@ -52,6 +52,8 @@ TEST(LiveView, TakesOnlyAWholeNewerSaveUnderTheSameLogin) {
         EXPECT_EQ(view.examine(l.look, l.content, codec, mine, [] { return true; }, read), l.refresh)
             << l.what;
         EXPECT_EQ(view.knownLook(), l.knownAfter) << l.what;
-        if (l.refresh == R::Updated) EXPECT_EQ(read.Records.lines(), theirs.Records.lines());
+        if (l.refresh == R::Updated) {
+            EXPECT_EQ(read.Records.lines(), theirs.Records.lines());
+        }
     }
 }
