@@ -83,8 +83,9 @@ void RecordCommands::showStrength(std::optional<double> bits) {
 }
 
 void RecordCommands::showHistory() {
+    if (!m_s.session.loginOk || m_views.view() != VaultView::Record) return;
     RecordPanel& record = m_views.recordPanel();
-    if (!m_s.session.loginOk || m_views.view() != VaultView::Record || record.isNewRecord()) return;
+    if (record.isNewRecord()) return;
     // A restored version takes the place of what the panel shows.
     if (!record.confirmLeave()) return;
     const std::optional<SaveOutcome> outcome =
